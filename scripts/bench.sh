@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds and runs every benchmark in bench/ and prints their figures. Never fails on a figure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$(nproc)"
+for b in build/default/bench/bench_*; do
+  [ -x "$b" ] || continue
+  echo "== $(basename "$b")"
+  "$b" "$@"
+done

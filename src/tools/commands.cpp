@@ -1,0 +1,23 @@
+#include <ostream>
+
+#include "tools/command.h"
+
+namespace tovi::tools {
+
+std::span<const Command> commands() {
+  static constexpr Command table[] = {
+      {"preprocess", "FILE", "print the preprocessed text of a script file", runPreprocess},
+      {"tree", "FILE", "print the annotated parse tree of a script file as JSON", runTree},
+      {"check", "FILE...", "check that script files parse; one diagnostic per failing file", runCheck},
+      {"run", "[--resources DIR] [--timeout S] [FILE...]",
+       "run script files as one program (no FILE: the 14 files of the resource folder)", runRun},
+  };
+  return table;
+}
+
+int usageError(std::ostream& err, std::string_view what) {
+  err << "tovi-script: " << what << '\n';
+  return kExitUsage;
+}
+
+}  // namespace tovi::tools
