@@ -1,0 +1,42 @@
+#include "frontend/node_arena.h"
+
+#include <new>
+
+namespace tovi::frontend {
+
+struct NodeArena::Block {
+  alignas(ParseNode) std::byte storage[kNodesPerBlock * sizeof(ParseNode)];
+  ParseNode* at(std::size_t index) { return std::launder(reinterpret_cast<ParseNode*>(storage)) + index; }
+};
+
+NodeArena::~NodeArena() {
+  for (std::size_t b = 0; b < blocks_.size(); ++b) {
+    const std::size_t used = b + 1 == blocks_.size() ? used_in_last_block_ : kNodesPerBlock;
+    for (std::size_t i = 0; i < used; ++i) blocks_[b]->at(i)->~ParseNode();
+  }
+}
+
+ParseNode* NodeArena::allocateNode() {
+  if (used_in_last_block_ == kNodesPerBlock) {
+    blocks_.push_back(std::unique_ptr<Block>(new Block));  // storage left uninitialised
+    used_in_last_block_ = 0;
+  }
+  ++node_count_;
+  return blocks_.back()->at(used_in_last_block_++);
+}
+
+ParseNode* NodeArena::newNode(LabelId label, std::int32_t start_index, std::int32_t stop_index) {
+  ParseNode* node = new (allocateNode()) ParseNode();
+  node->label = label;
+  node->start_index = start_index;
+  node->stop_index = stop_index;
+  return node;
+}
+
+ParseNode* NodeArena::copyNode(const ParseNode& node) {
+  ParseNode* copy = newNode(node.label, node.start_index, node.stop_index);
+  copy->children = node.children;
+  return copy;
+}
+
+}  // namespace tovi::frontend

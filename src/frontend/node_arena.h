@@ -1,0 +1,60 @@
+#pragma once
+// Allocation for one tree's nodes and their arrays. A tree lives as long as the program, so nothing is
+// freed one by one: everything goes when the arena goes.
+
+#include <cstddef>
+#include <memory>
+#include <memory_resource>
+#include <span>
+#include <vector>
+
+#include "frontend/parse_node.h"
+
+namespace tovi::frontend {
+
+class NodeArena {
+ public:
+  NodeArena() = default;
+  NodeArena(const NodeArena&) = delete;
+  NodeArena& operator=(const NodeArena&) = delete;
+  ~NodeArena();
+
+  ParseNode* newNode(LabelId label, std::int32_t start_index, std::int32_t stop_index);
+  // A copy of the parser's members only (label, span, children); annotation is not copied.
+  ParseNode* copyNode(const ParseNode& node);
+
+  // Arrays for children, groups and variable references. Only trivially destructible element types.
+  template <typename T>
+  std::span<T> newArray(std::size_t count) {
+    static_assert(std::is_trivially_destructible_v<T>);
+    if (count == 0) return {};
+    T* data = static_cast<T*>(buffer_.allocate(count * sizeof(T), alignof(T)));
+    for (std::size_t i = 0; i < count; ++i) new (data + i) T();
+    return {data, count};
+  }
+  template <typename T>
+  std::span<const T> copyArray(std::span<const T> items) {
+    std::span<T> copy = newArray<T>(items.size());
+    std::copy(items.begin(), items.end(), copy.begin());
+    return copy;
+  }
+  std::span<ParseNode* const> copyChildren(std::span<ParseNode* const> children) {
+    return copyArray<ParseNode*>(children);
+  }
+
+  std::size_t nodeCount() const { return node_count_; }
+
+ private:
+  // Nodes are not trivially destructible (texts, run-time members), so they live in blocks that the
+  // arena destroys, apart from the plain arrays.
+  static constexpr std::size_t kNodesPerBlock = 1024;
+  struct Block;
+  ParseNode* allocateNode();
+
+  std::pmr::monotonic_buffer_resource buffer_;
+  std::vector<std::unique_ptr<Block>> blocks_;
+  std::size_t used_in_last_block_ = kNodesPerBlock;
+  std::size_t node_count_ = 0;
+};
+
+}  // namespace tovi::frontend

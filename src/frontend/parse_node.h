@@ -1,0 +1,66 @@
+#pragma once
+// The parse node: what the parser builds, post-processing renames and annotation completes, and what
+// the interpreter reads for the rest of the run. A file's nodes live in one NodeArena.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <variant>
+
+#include "documents/interpretation_definition.h"
+#include "documents/labels.h"
+
+namespace tovi::frontend {
+
+using documents::LabelId;
+
+// Leaf value ("text_value"): not set (std::monostate), a text, a number, a boolean or the null value.
+using TextValue = std::variant<std::monostate, std::u16string, double, bool, std::nullptr_t>;
+
+inline constexpr std::int32_t kNoPosition = -1;
+
+struct ParseNode;
+
+// One group of "sub_parse_objects_dict": the children with one label, in child order.
+struct ChildGroup {
+  LabelId label = documents::kNoLabel;
+  std::span<ParseNode* const> nodes;
+};
+
+// One entry of "variable_references": the definition's variable and the child it designates.
+struct VariableReference {
+  const documents::VariableSpec* variable = nullptr;  // its `json` is the entry as written
+  ParseNode* sub_parse_object = nullptr;
+};
+
+struct ParseNode {
+  // -- written by the parser; post-processing writes renamed copies. Positions are UTF-16 code-unit
+  //    indices into the file's preprocessed text; the program node has none (kNoPosition).
+  LabelId label = documents::kNoLabel;
+  std::int32_t start_index = kNoPosition;
+  std::int32_t stop_index = kNoPosition;
+  std::span<ParseNode* const> children;  // "sub_parse_objects", in text order
+
+  // -- written by annotation, immutable afterwards (read by every interpreter thread without locks)
+  const documents::DefinitionEntry* entry = nullptr;       // the label's definition entry, if it has one
+  std::span<const ChildGroup> groups;                      // "sub_parse_objects_dict", on nodes with children
+  std::span<const VariableReference> variable_references;  // on nodes with children
+  TextValue text_value;                                    // on nodes without children
+  bool contains_identifier = false;                        // "containsIdentifier"
+
+  // -- run-time members of the interpreter go below; several workers write them at once, so they
+  //    must be atomic or guarded.
+
+  bool hasChildren() const { return !children.empty(); }
+  bool hasTextValue() const { return !std::holds_alternative<std::monostate>(text_value); }
+
+  // The children with this label, in child order (empty before annotation or when none).
+  std::span<ParseNode* const> childrenWithLabel(LabelId wanted) const {
+    for (const ChildGroup& group : groups) {
+      if (group.label == wanted) return group.nodes;
+    }
+    return {};
+  }
+};
+
+}  // namespace tovi::frontend
