@@ -1,0 +1,205 @@
+#include "frontend/annotator.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <string>
+
+namespace tovi::frontend {
+
+Annotator::Annotator(std::u16string_view source, NodeArena& arena, const documents::Documents& documents)
+    : source_(source),
+      arena_(arena),
+      documents_(documents),
+      identifier_(documents.label("Identifier")),
+      string_labels_{documents.label("StringContent"), documents.label("Identifier"),
+                     documents.label("AccessFlag"), documents.label("ObjectDefinition")} {}
+
+void Annotator::annotate(ParseNode& root) {
+  assignDictValues(root);
+  containsIdentifier(root);
+}
+
+void Annotator::assignDictValues(std::span<ParseNode* const> nodes) {
+  if (!nodes.empty()) assignDictValues(*nodes.front());
+}
+
+void Annotator::assignDictValues(ParseNode& node) {
+  node.entry = documents_.interpretation().entry(node.label);
+  if (node.hasChildren()) {
+    groupChildren(node);
+    resolveVariables(node);
+  } else {
+    const bool is_string = std::find(std::begin(string_labels_), std::end(string_labels_), node.label) !=
+                           std::end(string_labels_);
+    getText(node.start_index, node.stop_index, is_string, node);
+  }
+}
+
+void Annotator::groupChildren(ParseNode& node) {
+  // Few children per node: a linear scan over the labels seen so far beats a map.
+  LabelId labels[16];
+  std::size_t counts[16];
+  std::vector<LabelId> many_labels;
+  std::vector<std::size_t> many_counts;
+  std::size_t distinct = 0;
+  const bool small = node.children.size() <= 16;
+  if (!small) {
+    many_labels.resize(node.children.size());
+    many_counts.resize(node.children.size());
+  }
+  LabelId* label_at = small ? labels : many_labels.data();
+  std::size_t* count_at = small ? counts : many_counts.data();
+  for (ParseNode* child : node.children) {
+    std::size_t g = 0;
+    while (g < distinct && label_at[g] != child->label) ++g;
+    if (g == distinct) {
+      label_at[distinct] = child->label;
+      count_at[distinct++] = 0;
+    }
+    ++count_at[g];
+  }
+  std::span<ChildGroup> groups = arena_.newArray<ChildGroup>(distinct);
+  for (std::size_t g = 0; g < distinct; ++g) {
+    std::span<ParseNode*> members = arena_.newArray<ParseNode*>(count_at[g]);
+    std::size_t filled = 0;
+    for (ParseNode* child : node.children) {
+      if (child->label == label_at[g]) members[filled++] = child;
+    }
+    groups[g] = {label_at[g], members};
+  }
+  node.groups = groups;
+  for (ParseNode* child : node.children) assignDictValues(*child);
+}
+
+void Annotator::resolveVariables(ParseNode& node) {
+  if (node.entry == nullptr || node.entry->variables.empty()) return;
+  const auto& variables = node.entry->variables;
+  VariableReference found[8];
+  std::vector<VariableReference> many;
+  std::size_t count = 0;
+  for (const documents::VariableSpec& variable : variables) {
+    ParseNode* child = getSubParseObject(node, variable.non_terminals, variable.offset);
+    if (child == nullptr) continue;  // entries that designate no child are left out
+    if (count < std::size(found)) {
+      found[count] = {&variable, child};
+    } else {
+      if (many.empty()) many.assign(found, found + count);
+      many.push_back({&variable, child});
+    }
+    ++count;
+  }
+  node.variable_references =
+      arena_.copyArray<VariableReference>(many.empty() ? std::span<const VariableReference>(found, count)
+                                                       : std::span<const VariableReference>(many));
+}
+
+bool Annotator::containsIdentifier(ParseNode& node) {
+  for (ParseNode* child : node.children) {
+    // Every child is visited, so the whole subtree gets marked.
+    const bool below = containsIdentifier(*child);
+    if (child->label == identifier_ || below) node.contains_identifier = true;
+  }
+  return node.contains_identifier;
+}
+
+const TextValue& Annotator::getText(std::int32_t start, std::int32_t stop, bool is_string, ParseNode& node) {
+  if (node.hasTextValue()) return node.text_value;
+  const auto size = static_cast<std::int32_t>(source_.size());
+  start = std::clamp(start, 0, size);
+  stop = std::clamp(stop, start, size);
+  TextValue value = std::u16string(source_.substr(start, stop - start));
+  if (!is_string) value = makeIntoNumber(value);
+  if (const auto* text = std::get_if<std::u16string>(&value)) {
+    if (*text == u"true") {
+      value = 1.0;
+    } else if (*text == u"false") {
+      value = 0.0;
+    } else if (*text == u"NULL") {
+      value = nullptr;
+    }
+  }
+  node.text_value = std::move(value);
+  return node.text_value;
+}
+
+ParseNode* getSubParseObject(const ParseNode& node, std::span<const LabelId> labels, int offset) {
+  if (node.groups.empty() || offset < 0) return nullptr;
+  for (LabelId label : labels) {
+    std::span<ParseNode* const> children = node.childrenWithLabel(label);
+    if (children.empty()) continue;
+    return static_cast<std::size_t>(offset) < children.size() ? children[offset] : nullptr;
+  }
+  return nullptr;
+}
+
+TextValue makeIntoNumber(const TextValue& value) {
+  if (const auto* text = std::get_if<std::u16string>(&value)) {
+    if (*text == u"true") return true;
+    if (*text == u"false" || *text == u"undefined") return false;
+    return leadingDecimalValue(*text);
+  }
+  if (std::holds_alternative<double>(value) || std::holds_alternative<bool>(value)) return value;
+  return 0.0;
+}
+
+double leadingDecimalValue(std::u16string_view text) {
+  std::size_t i = 0;
+  const auto isSpace = [](char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
+  const auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+  while (i < text.size() && isSpace(text[i])) ++i;
+  std::string literal;  // ASCII copy of the literal, without a leading "+"
+  bool negative = false;
+  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+    negative = text[i] == u'-';
+    ++i;
+  }
+  // Decimal exponent of the leading significant digit, to tell overflow from underflow below.
+  long magnitude = 0;
+  bool significant = false;
+  std::size_t digits = 0;
+  for (; i < text.size() && isDigit(text[i]); ++i, ++digits) {
+    literal.push_back(static_cast<char>(text[i]));
+    if (text[i] != u'0') significant = true;
+    if (significant) ++magnitude;
+  }
+  if (i < text.size() && text[i] == u'.') {
+    std::size_t fraction = 0;
+    for (std::size_t j = i + 1; j < text.size() && isDigit(text[j]); ++j, ++fraction) {
+      if (!significant && text[j] == u'0') --magnitude;
+      if (text[j] != u'0') significant = true;
+    }
+    if (fraction > 0 || digits > 0) {
+      literal.push_back('.');
+      for (std::size_t j = 0; j < fraction; ++j) literal.push_back(static_cast<char>(text[i + 1 + j]));
+      i += 1 + fraction;
+      digits += fraction;
+    }
+  }
+  if (digits == 0) return 0.0;
+  if (i < text.size() && (text[i] == u'e' || text[i] == u'E')) {
+    std::size_t j = i + 1;
+    std::string exponent = "e";
+    if (j < text.size() && (text[j] == u'+' || text[j] == u'-'))
+      exponent.push_back(static_cast<char>(text[j++]));
+    const std::size_t exponent_digits_start = j;
+    for (; j < text.size() && isDigit(text[j]); ++j) exponent.push_back(static_cast<char>(text[j]));
+    if (j > exponent_digits_start) {
+      literal += exponent;
+      long value = 0;
+      const char* first = exponent.data() + 1 + (exponent[1] == '+' || exponent[1] == '-');
+      if (std::from_chars(first, exponent.data() + exponent.size(), value).ec != std::errc()) {
+        value = std::numeric_limits<int>::max();  // beyond any double either way
+      }
+      magnitude += exponent[1] == '-' ? -value : value;
+    }
+  }
+  double result = 0.0;
+  const auto [end, error] = std::from_chars(literal.data(), literal.data() + literal.size(), result);
+  if (error == std::errc::result_out_of_range) {
+    result = significant && magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+  }
+  return negative ? -result : result;
+}
+
+}  // namespace tovi::frontend

@@ -1,0 +1,161 @@
+#include "frontend/tree_json.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <ostream>
+#include <sstream>
+
+namespace tovi::frontend {
+namespace {
+
+void writeEscaped(std::ostream& out, std::string_view text) {
+  out << '"';
+  for (char c : text) {
+    switch (c) {
+      case '"':
+        out << "\\\"";
+        break;
+      case '\\':
+        out << "\\\\";
+        break;
+      case '\n':
+        out << "\\n";
+        break;
+      case '\r':
+        out << "\\r";
+        break;
+      case '\t':
+        out << "\\t";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char buffer[8];
+          std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned char>(c));
+          out << buffer;
+        } else {
+          out << c;
+        }
+    }
+  }
+  out << '"';
+}
+
+// UTF-16 to UTF-8; a lone surrogate becomes U+FFFD so the output stays valid JSON text.
+std::string toUtf8(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t code = text[i];
+    if (code >= 0xD800 && code <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (text[++i] - 0xDC00);
+    } else if (code >= 0xD800 && code <= 0xDFFF) {
+      code = 0xFFFD;
+    }
+    if (code < 0x80) {
+      out.push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+      out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (code >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
+  }
+  return out;
+}
+
+void writeNumber(std::ostream& out, double value) {
+  if (!std::isfinite(value)) {
+    out << "null";  // JSON has no infinity
+    return;
+  }
+  char buffer[32];
+  // Shortest text that reads back as the same double; whole numbers print without a fraction.
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.write(buffer, result.ptr - buffer);
+}
+
+class Writer {
+ public:
+  Writer(std::ostream& out, const documents::Labels& labels, const TreeJsonOptions& options)
+      : out_(out), labels_(labels), indent_(options.indent) {}
+
+  void node(const ParseNode& node, int depth) {
+    out_ << '{';
+    bool first = true;
+    const auto key = [&](std::string_view name) {
+      if (!first) out_ << ',';
+      first = false;
+      newline(depth + 1);
+      out_ << '"' << name << "\":" << (indent_ >= 0 ? " " : "");
+    };
+    key("label");
+    writeEscaped(out_, node.label < labels_.size() ? std::string_view(labels_.name(node.label)) : "");
+    if (node.start_index != kNoPosition) {
+      key("start_index");
+      out_ << node.start_index;
+      key("stop_index");
+      out_ << node.stop_index;
+    }
+    key("sub_parse_objects");
+    out_ << '[';
+    for (std::size_t i = 0; i < node.children.size(); ++i) {
+      if (i > 0) out_ << ',';
+      newline(depth + 2);
+      this->node(*node.children[i], depth + 2);
+    }
+    if (!node.children.empty()) newline(depth + 1);
+    out_ << ']';
+    if (node.hasTextValue()) {
+      key("text_value");
+      value(node.text_value);
+    }
+    newline(depth);
+    out_ << '}';
+  }
+
+ private:
+  void newline(int depth) {
+    if (indent_ < 0) return;
+    out_ << '\n' << std::string(static_cast<std::size_t>(depth * indent_), ' ');
+  }
+
+  void value(const TextValue& value) {
+    if (const auto* text = std::get_if<std::u16string>(&value)) {
+      writeEscaped(out_, toUtf8(*text));
+    } else if (const auto* number = std::get_if<double>(&value)) {
+      writeNumber(out_, *number);
+    } else if (const auto* boolean = std::get_if<bool>(&value)) {
+      out_ << (*boolean ? "true" : "false");
+    } else {
+      out_ << "null";
+    }
+  }
+
+  std::ostream& out_;
+  const documents::Labels& labels_;
+  int indent_;
+};
+
+}  // namespace
+
+void writeTreeJson(std::ostream& out, const ParseNode& root, const documents::Labels& labels,
+                   const TreeJsonOptions& options) {
+  Writer(out, labels, options).node(root, 0);
+}
+
+std::string treeJson(const ParseNode& root, const documents::Labels& labels, const TreeJsonOptions& options) {
+  std::ostringstream out;
+  writeTreeJson(out, root, labels, options);
+  return out.str();
+}
+
+}  // namespace tovi::frontend
