@@ -2,6 +2,7 @@
 // The parse node: what the parser builds, post-processing renames and annotation completes, and what
 // the interpreter reads for the rest of the run. A file's nodes live in one NodeArena.
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -20,6 +21,13 @@ using TextValue = std::variant<std::monostate, std::u16string, double, bool, std
 inline constexpr std::int32_t kNoPosition = -1;
 
 struct ParseNode;
+
+// A value the interpreter caches on a node ("variableValueAlt"); the node owns it and deletes it when
+// the tree goes.
+class NodeRuntimeValue {
+ public:
+  virtual ~NodeRuntimeValue() = default;
+};
 
 // One group of "sub_parse_objects_dict": the children with one label, in child order.
 struct ChildGroup {
@@ -48,8 +56,17 @@ struct ParseNode {
   TextValue text_value;                                    // on nodes without children
   bool contains_identifier = false;                        // "containsIdentifier"
 
-  // -- run-time members of the interpreter go below; several workers write them at once, so they
-  //    must be atomic or guarded.
+  // -- run-time members of the interpreter; several workers write them at once, so they are atomic.
+  // "containsSetContext" of each entry of variable_references, two bits per entry (bit 0: set,
+  // bit 1: its value is 1); entries past the 16th share the marker of the 16th.
+  mutable std::atomic<std::uint32_t> contains_set_context{0};
+  // "variableValueAlt": the first result of this node in a statement-list walk (set once).
+  mutable std::atomic<NodeRuntimeValue*> variable_value_alt{nullptr};
+
+  ParseNode() = default;
+  ParseNode(const ParseNode&) = delete;
+  ParseNode& operator=(const ParseNode&) = delete;
+  ~ParseNode() { delete variable_value_alt.load(std::memory_order_acquire); }
 
   bool hasChildren() const { return !children.empty(); }
   bool hasTextValue() const { return !std::holds_alternative<std::monostate>(text_value); }
