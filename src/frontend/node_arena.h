@@ -14,7 +14,7 @@ namespace tovi::frontend {
 
 class NodeArena {
  public:
-  NodeArena() = default;
+  NodeArena();
   NodeArena(const NodeArena&) = delete;
   NodeArena& operator=(const NodeArena&) = delete;
   ~NodeArena();
