@@ -11,8 +11,6 @@ struct NodeArena::Block {
 
 NodeArena::NodeArena() = default;
 
-NodeArena::NodeArena() = default;
-
 NodeArena::~NodeArena() {
   for (std::size_t b = 0; b < blocks_.size(); ++b) {
     const std::size_t used = b + 1 == blocks_.size() ? used_in_last_block_ : kNodesPerBlock;
