@@ -44,6 +44,8 @@ class RunLoopMainQueue final : public MainQueue {
   void wake();
 
  private:
+  struct Waker;
+  std::unique_ptr<Waker> waker_;
   std::unique_ptr<MainQueueCore> core_;
 };
 
