@@ -2,6 +2,7 @@
 // nodes keep the parser's labels, and the parser's own nodes stay untouched.
 #include <gtest/gtest.h>
 
+#include "frontend/parse_file.h"
 #include "frontend/post_processor.h"
 #include "tree_notation.h"
 
@@ -123,6 +124,48 @@ TEST(PostProcessing, SwapReversesTwoSiblingsWhoseFirstHasTheLabel) {
   EXPECT_EQ(processed("C(P(A B C))", docs), "C(P(A B C))");
   // The rule holds for P's later siblings too, and their lists are swapped as well.
   EXPECT_EQ(processed("C(P(A) C(A B))", docs), "C(P(A) C(B A))");
+}
+
+// Parsed statements: the assignment target as post-processing leaves it, leaves with their text.
+TEST(PostProcessing, ParsedAssignmentTargets) {
+  struct Case {
+    std::string text;
+    std::string target;  // the first ValueIdentifier
+  };
+  const Case cases[] = {
+      {"$x++;",
+       R"(ValueIdentifier(ValueDereferenceWrapReference(ValueDereference(IdentifierReferenceIgnore(Identifier:"x")))))"},
+      {"$a->b->c=1;",
+       R"(ValueIdentifier(ValueDereferenceWrapReference(ValueDereference(IdentifierReference(Identifier:"a") )"
+       R"(ValueDereferenceContinueSub(Identifier:"b")) )"
+       R"(ValueDereferenceContinue(ValueDereferenceContinueSubReference(Identifier:"c")))))"},
+      {"$a[1][2]=3;",
+       R"(ValueIdentifier(ValueDereferenceWrapReference(ValueDereference(IdentifierReference(Identifier:"a") )"
+       R"(ValueDereferenceContinueSub(Value(BooleanAndCondition(Condition(ValueCondition(ValueNoCondition(Number:"1"))))))) )"
+       R"(ValueDereferenceContinue(ValueDereferenceContinueSubReference(Value(BooleanAndCondition(Condition()"
+       R"(ValueCondition(ValueNoCondition(Number:"2"))))))))))"},
+  };
+  for (const Case& c : cases) {
+    ParsedFile file = parseFile(c.text);
+    ASSERT_TRUE(file.ok()) << c.text;
+    auto targets = testing::findAll(*file.tree, "ValueIdentifier");
+    ASSERT_FALSE(targets.empty()) << c.text;
+    EXPECT_EQ(renderTree(*targets[0], documents::builtInDocuments(), file.preprocessed.text), c.target)
+        << c.text;
+  }
+
+  // The same chain as a value keeps the parser's labels.
+  ParsedFile file = parseFile("$y=$a->b;");
+  ASSERT_TRUE(file.ok());
+  auto wraps = testing::findAll(*file.tree, "ValueDereferenceWrap");
+  ASSERT_EQ(wraps.size(), 1u);
+  EXPECT_EQ(renderTree(*wraps[0], documents::builtInDocuments(), file.preprocessed.text),
+            R"(ValueDereferenceWrap(ValueDereference(IdentifierReference(Identifier:"a") )"
+            R"(ValueDereferenceContinueSub(Identifier:"b"))))");
+  for (const char* renamed : {"ValueDereferenceContinueSubReference", "IdentifierReferenceIgnore",
+                              "ValueDereferenceWrapReference", "FollowingObjectFunctionCallReference"}) {
+    EXPECT_TRUE(testing::findAll(*file.tree, renamed).empty()) << renamed;
+  }
 }
 
 }  // namespace

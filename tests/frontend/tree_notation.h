@@ -73,16 +73,36 @@ inline std::unique_ptr<NotationTree> buildTree(
   return tree;
 }
 
+// With `source`, leaves print their text too: Label:"text".
 inline std::string renderTree(const ParseNode& node,
-                              const documents::Documents& documents = documents::builtInDocuments()) {
+                              const documents::Documents& documents = documents::builtInDocuments(),
+                              std::u16string_view source = {}) {
   std::string out = documents.labelName(node.label);
-  if (!node.hasChildren()) return out;
+  if (!node.hasChildren()) {
+    if (source.empty()) return out;
+    out += ":\"";
+    for (std::int32_t i = node.start_index; i < node.stop_index; ++i) out += static_cast<char>(source.at(i));
+    return out + '"';
+  }
   out += '(';
   for (std::size_t i = 0; i < node.children.size(); ++i) {
     if (i > 0) out += ' ';
-    out += renderTree(*node.children[i], documents);
+    out += renderTree(*node.children[i], documents, source);
   }
   return out + ')';
+}
+
+// The nodes with this label in the subtree, in document order.
+inline void collect(ParseNode& node, LabelId label, std::vector<ParseNode*>& found) {
+  if (node.label == label) found.push_back(&node);
+  for (ParseNode* child : node.children) collect(*child, label, found);
+}
+inline std::vector<ParseNode*> findAll(
+    ParseNode& root, std::string_view label,
+    const documents::Documents& documents = documents::builtInDocuments()) {
+  std::vector<ParseNode*> found;
+  collect(root, documents.label(label), found);
+  return found;
 }
 
 }  // namespace tovi::frontend::testing
