@@ -1,0 +1,296 @@
+#include "frontend/parser.h"
+
+#include <algorithm>
+
+#include "frontend/post_processor.h"
+
+namespace tovi::frontend {
+namespace {
+
+// States for which every alternative is tried and the longest node wins; they are never memoised.
+constexpr std::string_view kLongestMatchStates[] = {"ValueObjectDereferenceWrap", "ValueDereferenceWrap",
+                                                    "FollowingObjectFunctionCall",
+                                                    "ValueDereferenceContinue"};
+
+}  // namespace
+
+Parser::Parser(std::u16string_view text, const PreTokenIndexes& tokens, const documents::Documents& documents)
+    : text_(text),
+      size_(static_cast<std::int32_t>(text.size())),
+      tokens_(tokens),
+      documents_(documents),
+      grammar_(documents.grammar()),
+      longest_match_(documents.labels().size(), 0),
+      identifier_(documents.label("Identifier")),
+      white_space_(documents.label("WhiteSpace")),
+      string_(documents.label("String")),
+      string_content_(documents.label("StringContent")),
+      pre_filters_(documents.labels(), text),
+      memo_(documents.labels().size(), text.size()) {
+  for (std::string_view name : kLongestMatchStates) {
+    const LabelId id = documents.label(name);
+    if (id != documents::kNoLabel) longest_match_[id] = 1;
+  }
+  for (const documents::GrammarState& state : grammar_.states()) {
+    for (const documents::Alternative& alternative : state.alternatives) {
+      for (const documents::GrammarItem& item : alternative) {
+        if (item.kind != documents::ItemKind::kRun) continue;
+        run_items_.push_back(&item);
+        runs_.push_back(std::make_unique<CharacterRun>(item, grammar_));
+      }
+    }
+  }
+  nodes_.reserve(text.size());
+  child_ids_.reserve(text.size());
+}
+
+Parser::~Parser() = default;
+
+std::optional<std::vector<NodeId>> Parser::parseTopLevel() {
+  std::vector<NodeId> result;
+  std::int32_t position = 0;
+  while (position < size_) {
+    const std::int32_t round_start = position;
+    NodeId last = kNoNode;
+    for (LabelId start_state : grammar_.startStates()) {
+      last = subParse(start_state, position);
+      if (last != kNoNode) {
+        result.push_back(last);
+        position = nodes_[last].stop;
+      }
+    }
+    // A start state that matches without consuming would repeat for ever; no built-in state can.
+    if (last == kNoNode || position == round_start) return std::nullopt;
+  }
+  return result;
+}
+
+NodeId Parser::subParse(LabelId state, std::int32_t position) {
+  ++statistics_.states_requested;
+  if (position >= size_ || position < step_bound_) return kNoNode;
+  const documents::GrammarState* definition = grammar_.state(state);
+  const bool longest = longest_match_[state] != 0;
+  NodeId best = kNoNode;
+  if (definition && !definition->is_keyword_list) {
+    const auto& alternatives = definition->alternatives;
+    for (std::uint32_t k = 0; k < alternatives.size(); ++k) {
+      const NodeId node = subState(alternatives[k], position, state, k);
+      if (node == kNoNode) continue;
+      if (!longest) {
+        step_bound_ = nodes_[node].start;
+        return node;
+      }
+      // On equal ends the earliest alternative wins.
+      if (best == kNoNode || nodes_[node].stop > nodes_[best].stop) best = node;
+    }
+  }
+  if (longest) {
+    if (best != kNoNode) step_bound_ = nodes_[best].stop;
+    return best;
+  }
+  step_bound_ = -1;
+  return kNoNode;
+}
+
+NodeId Parser::subState(const documents::Alternative& alternative, std::int32_t position, LabelId state,
+                        std::uint32_t alternative_index) {
+  if (const NodeId memoised = memo_.success(position, state); memoised != kNoNode) {
+    ++statistics_.memo_hits;
+    run_memo_.clear();
+    return memoised;
+  }
+  if (const NodeId hit = indexHit(state, position); hit != kNoNode) {
+    ++statistics_.index_hits;
+    run_memo_.clear();
+    return hit;
+  }
+  if (memo_.failed(position, state, alternative_index)) {
+    ++statistics_.failure_memo_hits;
+    return kNoNode;
+  }
+  if (isSkipCharacter(position)) {
+    memo_.setFailed(position, state, alternative_index);
+    return kNoNode;
+  }
+  if (pre_filters_.has(state)) {
+    ParseMemo::Filter filter = memo_.filter(position, state);
+    if (filter == ParseMemo::Filter::kUnknown) {
+      ++statistics_.prefilter_runs;
+      filter =
+          pre_filters_.admits(state, position) ? ParseMemo::Filter::kPassed : ParseMemo::Filter::kRejected;
+      memo_.setFilter(position, state, filter);
+    }
+    if (filter == ParseMemo::Filter::kRejected) {
+      memo_.setFailed(position, state, alternative_index);
+      return kNoNode;
+    }
+  }
+
+  ++statistics_.alternatives_tried;
+  const std::size_t mark = child_stack_.size();
+  std::int32_t at = position;
+  bool failed = false;
+  for (const documents::GrammarItem& item : alternative) {
+    ++statistics_.items_tried;
+    furthest_ = std::max(furthest_, at);
+    switch (item.kind) {
+      case documents::ItemKind::kRun: {
+        const std::int32_t end = runItem(item, position, state, at);
+        if (end < 0)
+          failed = true;
+        else
+          at = end;
+        break;
+      }
+      case documents::ItemKind::kTerminal: {
+        std::int32_t end = 0;
+        if (terminalAt(item.terminal, at, end))
+          at = end;
+        else
+          failed = true;
+        break;
+      }
+      case documents::ItemKind::kNonTerminal: {
+        if (!item.not_characters.empty() && at < size_ &&
+            item.not_characters.find(text_[at]) != std::u16string::npos) {
+          failed = true;
+          break;
+        }
+        for (LabelId excluded : item.not_states) {
+          if (subParse(excluded, at) != kNoNode) {
+            failed = true;
+            break;
+          }
+        }
+        if (failed) break;
+        const NodeId child = subParse(item.state, at);
+        if (child != kNoNode) {
+          child_stack_.push_back(child);
+          at = nodes_[child].stop;
+        } else if (!item.opt) {
+          failed = true;
+        }
+        break;
+      }
+    }
+    if (failed) break;
+  }
+  if (failed) {
+    child_stack_.resize(mark);
+    memo_.setFailed(position, state, alternative_index);
+    return kNoNode;
+  }
+
+  const NodeId node = newNode(
+      state, position, at, std::span<const NodeId>(child_stack_.data() + mark, child_stack_.size() - mark));
+  child_stack_.resize(mark);
+  if (!longest_match_[state]) memo_.setSuccess(position, state, node);
+  run_memo_.clear();
+  return node;
+}
+
+// Names, white space and string literals come from the pre-tokenizer. These nodes are made afresh on
+// every hit and never memoised.
+NodeId Parser::indexHit(LabelId state, std::int32_t position) {
+  if (state == identifier_) {
+    const std::int32_t length = tokens_.identifierLength(position);
+    return length > 0 ? newNode(state, position, position + length, {}) : kNoNode;
+  }
+  if (state == white_space_) {
+    return tokens_.hasWhiteSpace(position) ? newNode(state, position, position + 1, {}) : kNoNode;
+  }
+  if (state == string_) {
+    const std::int32_t length = tokens_.stringLength(position);
+    if (length == 0) return kNoNode;
+    const NodeId content = newNode(string_content_, position + 1, position + length - 1, {});
+    return newNode(state, position, position + length, std::span<const NodeId>(&content, 1));
+  }
+  return kNoNode;
+}
+
+std::int32_t Parser::runItem(const documents::GrammarItem& item, std::int32_t alternative_start,
+                             LabelId state, std::int32_t position) {
+  for (const RunMemoEntry& entry : run_memo_) {
+    if (entry.start == alternative_start && entry.state == state) return entry.result;
+  }
+  const std::int32_t end = characterRun(item).match(text_, position);
+  run_memo_.push_back({alternative_start, state, end});
+  return end;
+}
+
+bool Parser::terminalAt(const std::u16string& terminal, std::int32_t position, std::int32_t& end) const {
+  if (position >= size_) return false;
+  const std::int32_t length = tokens_.terminalLength(position);
+  if (length == 0 || static_cast<std::size_t>(length) != terminal.size() ||
+      text_.compare(static_cast<std::size_t>(position), terminal.size(), terminal) != 0) {
+    return false;
+  }
+  end = position + length;
+  return true;
+}
+
+bool Parser::isSkipCharacter(std::int32_t position) const {
+  const char16_t c = text_[position];
+  return c == u'}' || c == u']' || c == u')' || c == u';';
+}
+
+NodeId Parser::newNode(LabelId label, std::int32_t start, std::int32_t stop,
+                       std::span<const NodeId> children) {
+  ++statistics_.nodes_built;
+  const auto first_child = static_cast<std::int32_t>(child_ids_.size());
+  child_ids_.insert(child_ids_.end(), children.begin(), children.end());
+  nodes_.push_back({label, start, stop, first_child, static_cast<std::int32_t>(children.size())});
+  return static_cast<NodeId>(nodes_.size() - 1);
+}
+
+const CharacterRun& Parser::characterRun(const documents::GrammarItem& item) {
+  for (std::size_t i = 0; i < run_items_.size(); ++i) {
+    if (run_items_[i] == &item) return *runs_[i];
+  }
+  // Items belong to the grammar the parser was made with, so every run item is known.
+  run_items_.push_back(&item);
+  runs_.push_back(std::make_unique<CharacterRun>(item, grammar_));
+  return *runs_.back();
+}
+
+ParserStatistics Parser::statistics() const {
+  ParserStatistics result = statistics_;
+  result.prefilter_runs = pre_filters_.runs();
+  result.memo_entries = memo_.size();
+  result.memory_bytes = memo_.memoryBytes() + nodes_.capacity() * sizeof(ParserNode) +
+                        child_ids_.capacity() * sizeof(NodeId) + child_stack_.capacity() * sizeof(NodeId);
+  return result;
+}
+
+ParseNode* Parser::toParseNode(NodeId id, NodeArena& arena) const {
+  const ParserNode& source = nodes_[id];
+  ParseNode* node = arena.newNode(source.label, source.start, source.stop);
+  if (source.child_count > 0) {
+    std::span<ParseNode*> children = arena.newArray<ParseNode*>(static_cast<std::size_t>(source.child_count));
+    for (std::int32_t i = 0; i < source.child_count; ++i) {
+      children[i] = toParseNode(child_ids_[source.first_child + i], arena);
+    }
+    node->children = children;
+  }
+  return node;
+}
+
+std::optional<std::vector<ParseNode*>> parse(std::u16string_view text, const PreTokenIndexes& tokens,
+                                             NodeArena& arena, const documents::Documents& documents,
+                                             std::int32_t* furthest) {
+  std::optional<std::vector<ParseNode*>> result;
+  {
+    Parser parser(text, tokens, documents);
+    const std::optional<std::vector<NodeId>> top = parser.parseTopLevel();
+    if (furthest) *furthest = parser.furthestPosition();
+    if (!top) return std::nullopt;
+    NodeArena unprocessed;
+    std::vector<ParseNode*> nodes;
+    nodes.reserve(top->size());
+    for (NodeId id : *top) nodes.push_back(parser.toParseNode(id, unprocessed));
+    result = postProcess(nodes, arena, documents);
+  }
+  return result;
+}
+
+}  // namespace tovi::frontend
