@@ -29,6 +29,5 @@ function(tovi_add_test name)
     TOVI_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TOVI_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}/data"
     TOVI_SCRIPT_BINARY="$<TARGET_FILE:tovi-script>")
-  add_dependencies(${name} tovi-script)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 300)
 endfunction()
