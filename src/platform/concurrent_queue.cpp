@@ -144,9 +144,9 @@ void ConcurrentQueue::Pool::pushLocal(Slot& slot, Task task) {
 }
 
 void ConcurrentQueue::Pool::wakeIfUseful() {
-  // Pairs with the fetch_add of parked_ before a parking worker's last look for work: either that
-  // look sees the new task or this load sees the parked worker.
-  std::atomic_thread_fence(std::memory_order_seq_cst);
+  // The size store that published the task, this load, and a parking worker's increment of parked_
+  // followed by its last look for work are all seq_cst: either that look sees the task or this load
+  // sees the parked worker.
   if (parked_.load(std::memory_order_seq_cst) == 0 || freeSlotCount_.load(std::memory_order_seq_cst) == 0) {
     return;  // every slot is served by a running worker, which will find the task
   }

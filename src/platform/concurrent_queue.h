@@ -6,13 +6,14 @@
 //
 // Delivery is always asynchronous: a task never runs on the stack of the async() call, and other
 // tasks may run before it. A task enqueued from a worker of the same queue goes to that worker's own
-// queue without any shared lock (the first one into a "next task" slot, further ones into a deque that
-// idle workers steal from); tasks from other threads go through a shared queue. Roughly FIFO, no
-// ordering guarantee between tasks.
+// queue without any shared lock: the first one into a "next task" slot that runs once the enqueuing
+// task returns or blocks, further ones into a deque that idle workers steal from. Tasks from other
+// threads go through a shared queue. Roughly FIFO, no ordering guarantee between tasks.
 //
 // At most `workers` tasks run at once, except that a worker blocked in a ScopedBlockingWait (any
-// Semaphore wait) does not count: the pool starts or wakes another thread for its place, so any number
-// of tasks may wait for tasks submitted after them.
+// Semaphore wait) does not count: the pool starts or wakes another thread for its place, so tasks may
+// wait for tasks submitted after them. Each waiting task holds a thread, so the system's limits on
+// threads and memory mappings bound how many can wait at once (tens of thousands on Linux).
 //
 // The destructor lets every queued task run and waits for the workers to finish (when called from
 // one of its own workers, it does not wait).

@@ -150,8 +150,16 @@ TEST(ConcurrentQueueTest, EndlessChainDoesNotStarveOtherWork) {
   EXPECT_EQ(otherSteps.load(), 1000);
 }
 
+// Every waiting task holds a thread. ThreadSanitizer needs about eight memory mappings per thread,
+// so under it the kernel's default limit of 65530 mappings stops a process near 8000 threads.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kBlockedWaiters = 5'000;
+#else
+constexpr int kBlockedWaiters = 10'000;
+#endif
+
 TEST(ConcurrentQueueTest, TenThousandTasksBlockedOnLaterTasksAllComplete) {
-  constexpr int kWaiters = 10'000;
+  constexpr int kWaiters = kBlockedWaiters;
   ConcurrentQueue queue("blocking", {.workers = 2});
   std::vector<std::unique_ptr<Semaphore>> gates;
   for (int i = 0; i < kWaiters; ++i) gates.push_back(std::make_unique<Semaphore>());
