@@ -1,0 +1,18 @@
+#pragma once
+// What script values need of the running interpretation, without depending on the interpreter: the
+// interpreter's `PHPInterpretation` derives from this. Objects hold the link strongly; the
+// interpretation lives as long as anything of its run.
+
+#include "values/managed.h"
+
+namespace tovi::values {
+
+class PHPScriptFunction;
+
+class InterpretationLink : public Managed {
+ public:
+  // The global context of the run (the end of every context chain).
+  virtual PHPScriptFunction* globalContextFunction() const = 0;
+};
+
+}  // namespace tovi::values
