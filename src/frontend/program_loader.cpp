@@ -1,0 +1,110 @@
+#include "frontend/program_loader.h"
+
+#include <mutex>
+#include <optional>
+
+#include "platform/concurrent_queue.h"
+#include "platform/semaphore.h"
+#include "platform/text_file.h"
+
+namespace tovi::frontend {
+
+namespace {
+
+// What the parse tasks and the waiting loader share. The loader may return (on the first error) while
+// other tasks still run, so the tasks own it together with the loader.
+struct LoadState {
+  explicit LoadState(std::size_t count) : files(count) {}
+
+  platform::Semaphore finished;  // signalled exactly once: all trees present, or the first error
+
+  // -- protected by mutex
+  std::mutex mutex;
+  std::vector<std::unique_ptr<LoadedFile>> files;
+  std::size_t parsed_count = 0;
+  std::optional<std::string> error;
+  bool signalled = false;
+};
+
+std::unique_ptr<LoadedFile> parseOne(const std::filesystem::path& path, const documents::Documents& documents,
+                                     std::string& error) {
+  auto text = platform::readTextFile(path);
+  if (!text) {
+    error = text.error();
+    return nullptr;
+  }
+  auto file = std::make_unique<LoadedFile>();
+  file->path = path;
+  file->parsed = parseFile(*text, documents);
+  if (!file->parsed.ok()) {
+    error = parseFailureMessage(path, file->parsed);
+    return nullptr;
+  }
+  return file;
+}
+
+// The completion step: record one file's outcome; the task that completes the set, or the first that
+// fails, wakes the loader.
+void complete(LoadState& state, std::size_t index, std::unique_ptr<LoadedFile> file, std::string error) {
+  std::lock_guard lock(state.mutex);
+  if (state.signalled) return;
+  if (!file) {
+    state.error = std::move(error);
+  } else {
+    state.files[index] = std::move(file);
+    ++state.parsed_count;
+    if (state.parsed_count < state.files.size()) return;
+  }
+  state.signalled = true;
+  state.finished.signal();
+}
+
+}  // namespace
+
+std::filesystem::path scriptResourcePath(const std::filesystem::path& resource_folder, std::string_view name) {
+  return resource_folder / (std::string(name) + ".php");
+}
+
+std::string parseFailureMessage(const std::filesystem::path& path, const ParsedFile& parsed) {
+  if (parsed.preprocessed.text.empty()) return path.string() + ": the file holds no statements";
+  SourceLocation where = parsed.failureLocation();
+  return path.string() + ":" + std::to_string(where.line) + ":" + std::to_string(where.column) +
+         ": the file does not parse here";
+}
+
+Result<std::shared_ptr<ProgramTree>> loadProgramFiles(std::vector<std::filesystem::path> paths,
+                                                      platform::ConcurrentQueue& queue,
+                                                      const documents::Documents& documents) {
+  auto state = std::make_shared<LoadState>(paths.size());
+  if (paths.empty()) {
+    state->signalled = true;
+    state->finished.signal();
+  }
+  for (std::size_t index = 0; index < paths.size(); ++index) {
+    queue.async([state, index, path = paths[index], &documents] {
+      std::string error;
+      auto file = parseOne(path, documents, error);
+      complete(*state, index, std::move(file), std::move(error));
+    });
+  }
+  state->finished.wait();
+
+  std::lock_guard lock(state->mutex);
+  if (state->error) return Error{*state->error};
+  auto program = std::make_shared<ProgramTree>();
+  program->files = std::move(state->files);
+  for (const auto& file : program->files) program->file_trees.push_back(file->parsed.tree);
+  program->root.label = documents.label("ScriptStatement");
+  program->root.children = program->file_trees;
+  return program;
+}
+
+Result<std::shared_ptr<ProgramTree>> loadProgram(const std::filesystem::path& resource_folder,
+                                                 platform::ConcurrentQueue& queue,
+                                                 const documents::Documents& documents) {
+  std::vector<std::filesystem::path> paths;
+  for (std::string_view name : kProgramFiles) paths.push_back(scriptResourcePath(resource_folder, name));
+  return loadProgramFiles(std::move(paths), queue, documents);
+}
+
+}  // namespace tovi::frontend
