@@ -151,9 +151,10 @@ TEST(ConcurrentQueueTest, EndlessChainDoesNotStarveOtherWork) {
 }
 
 // Every waiting task holds a thread. ThreadSanitizer needs about eight memory mappings per thread,
-// so under it the kernel's default limit of 65530 mappings stops a process near 8000 threads.
+// so under it the kernel's default limit of 65530 mappings stops a process near 8000 threads, and it
+// spends milliseconds starting each one.
 #if defined(__SANITIZE_THREAD__)
-constexpr int kBlockedWaiters = 5'000;
+constexpr int kBlockedWaiters = 2'000;
 #else
 constexpr int kBlockedWaiters = 10'000;
 #endif
