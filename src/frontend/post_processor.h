@@ -17,4 +17,11 @@ namespace tovi::frontend {
 std::vector<ParseNode*> postProcess(std::span<ParseNode* const> nodes, NodeArena& arena,
                                     const documents::Documents& documents = documents::builtInDocuments());
 
+// The same on a tree in which no node occurs twice (for example one already copied out of the parser's
+// memo): labels change in place, and only a swapped sibling list gets a new array from `arena`. Saves
+// a second copy of every node.
+std::vector<ParseNode*> postProcessInPlace(
+    std::span<ParseNode* const> nodes, NodeArena& arena,
+    const documents::Documents& documents = documents::builtInDocuments());
+
 }  // namespace tovi::frontend

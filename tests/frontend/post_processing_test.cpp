@@ -12,7 +12,8 @@ namespace {
 using testing::buildTree;
 using testing::renderTree;
 
-// Post-processes a hand-built tree as the parser's single top-level node and renders the copy.
+// Post-processes a hand-built tree as the parser's single top-level node and renders the result. Both
+// forms, copying and in place, must agree.
 std::string processed(std::string_view notation,
                       const documents::Documents& documents = documents::builtInDocuments()) {
   auto tree = buildTree(notation, documents);
@@ -20,7 +21,15 @@ std::string processed(std::string_view notation,
   NodeArena arena;
   std::vector<ParseNode*> copies = postProcess(top, arena, documents);
   EXPECT_EQ(copies.size(), 1u);
-  return renderTree(*copies.at(0), documents);
+  const std::string copied = renderTree(*copies.at(0), documents);
+
+  const std::size_t nodes_before = tree->arena.nodeCount();
+  std::vector<ParseNode*> same = postProcessInPlace(top, tree->arena, documents);
+  EXPECT_EQ(same.size(), 1u);
+  EXPECT_EQ(same.at(0), tree->root);
+  EXPECT_EQ(tree->arena.nodeCount(), nodes_before) << "in place made new nodes";
+  EXPECT_EQ(renderTree(*tree->root, documents), copied) << "in place differs from the copy";
+  return copied;
 }
 
 TEST(PostProcessing, RenamesTheLastLinksOfAssignmentTargets) {
