@@ -1,10 +1,12 @@
 // Task-queue figures: what one script continuation step costs, and how the pool spreads work.
 // Prints one line per figure; run with an optional scale factor (default 1) for longer runs.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
 #include <thread>
 
@@ -19,12 +21,24 @@ namespace {
 using namespace tovi::platform;
 using Clock = std::chrono::steady_clock;
 
-double secondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
+// Wall time, and the CPU time of the whole process: on a shared machine the second shows what the
+// work cost even when the cores were busy with something else.
+struct Stopwatch {
+  static double processCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+  }
 
-void report(const char* name, long count, double seconds, const char* unit) {
-  std::printf("%-58s %12.0f %s/s  (%ld in %.3f s)\n", name, count / seconds, unit, count, seconds);
+  Clock::time_point wall = Clock::now();
+  double cpu = processCpuSeconds();
+};
+
+void report(const char* name, long count, const Stopwatch& stopwatch, const char* unit) {
+  double seconds = std::chrono::duration<double>(Clock::now() - stopwatch.wall).count();
+  double cpuSeconds = Stopwatch::processCpuSeconds() - stopwatch.cpu;
+  std::printf("%-56s %11.0f %s/s  %7.0f ns cpu each  (%ld in %.3f s)\n", name, count / seconds, unit,
+              cpuSeconds * 1e9 / static_cast<double>(count), count, seconds);
 }
 
 // A continuation chain: every step enqueues the next one from its worker.
@@ -46,25 +60,25 @@ void chainedTasks(unsigned workers, bool withMonitor, long count) {
   ConcurrentQueue queue("interpretationQueue",
                         {.workers = workers, .monitor = withMonitor ? &monitor : nullptr});
   Semaphore done;
-  Clock::time_point start = Clock::now();
+  Stopwatch start;
   queue.async(Chain{queue, count, done});
   done.wait();
   char name[128];
   std::snprintf(name, sizeof name, "chained tasks, %u worker%s%s", workers, workers == 1 ? "" : "s",
                 withMonitor ? ", with idle monitor" : "");
-  report(name, count, secondsSince(start), "tasks");
+  report(name, count, start, "tasks");
 }
 
 // Several chains side by side, as several messages and callbacks run at once.
 void parallelChains(unsigned workers, int chains, long countPerChain) {
   ConcurrentQueue queue("interpretationQueue", {.workers = workers});
   Semaphore done;
-  Clock::time_point start = Clock::now();
+  Stopwatch start;
   for (int i = 0; i < chains; ++i) queue.async(Chain{queue, countPerChain, done});
   for (int i = 0; i < chains; ++i) done.wait();
   char name[128];
   std::snprintf(name, sizeof name, "%d chains side by side, %u workers", chains, workers);
-  report(name, chains * countPerChain, secondsSince(start), "tasks");
+  report(name, chains * countPerChain, start, "tasks");
 }
 
 // A little work per task, so the figure shows how well both cores are used.
@@ -73,48 +87,64 @@ void spin(int rounds) {
   for (int i = 0; i < rounds; ++i) sink = sink * 31 + i;
 }
 
+// Tasks submitted by a thread outside the pool, keeping at most kWindow of them queued, as a busy
+// producer (socket messages, callbacks) does, rather than flooding memory.
 void fanOutFromOutside(unsigned workers, long count, int work) {
+  constexpr long kWindow = 1024;
   ActivityMonitor monitor;
   ConcurrentQueue queue("fan-out", {.workers = workers, .monitor = &monitor});
-  Clock::time_point start = Clock::now();
-  for (long i = 0; i < count; ++i) queue.async([work] { spin(work); });
+  Stopwatch start;
+  for (long i = 0; i < count; ++i) {
+    if (i % kWindow == 0) {
+      while (monitor.outstanding() > kWindow) std::this_thread::sleep_for(std::chrono::microseconds(20));
+    }
+    queue.async([work] { spin(work); });
+  }
   monitor.waitUntilIdle();
   char name[128];
   std::snprintf(name, sizeof name, "fan-out from another thread, %u workers, work %d", workers, work);
-  report(name, count, secondsSince(start), "tasks");
+  report(name, count, start, "tasks");
 }
+
+// Tasks submitted by workers in bursts, as operand forks and message handlers produce them: each
+// spawner enqueues a batch and then the next spawner, which runs once the queue has drained to it.
+struct Spawner {
+  ConcurrentQueue& queue;
+  long left;
+  int work;
+  static constexpr long kBatch = 256;
+  void operator()() {
+    long batch = std::min(left, kBatch);
+    for (long i = 0; i < batch; ++i) queue.async([work = work] { spin(work); });
+    if (left > batch) queue.async(Spawner{queue, left - batch, work});
+  }
+};
 
 void fanOutFromWorker(unsigned workers, long count, int work) {
   ActivityMonitor monitor;
   ConcurrentQueue queue("fan-out", {.workers = workers, .monitor = &monitor});
-  Clock::time_point start = Clock::now();
-  // Batches, as operand forks and message bursts produce them: a task enqueues a few hundred.
-  constexpr long kBatch = 256;
-  for (long submitted = 0; submitted < count; submitted += kBatch) {
-    queue.async([&queue, work] {
-      for (long i = 0; i < kBatch; ++i) queue.async([work] { spin(work); });
-    });
-  }
+  Stopwatch start;
+  queue.async(Spawner{queue, count, work});
   monitor.waitUntilIdle();
   char name[128];
   std::snprintf(name, sizeof name, "fan-out from workers, %u workers, work %d", workers, work);
-  report(name, count, secondsSince(start), "tasks");
+  report(name, count, start, "tasks");
 }
 
 // The work alone, to compare fan-out figures against.
 void sequentialWork(long count, int work) {
-  Clock::time_point start = Clock::now();
+  Stopwatch start;
   for (long i = 0; i < count; ++i) spin(work);
   char name[128];
   std::snprintf(name, sizeof name, "same work, one thread, no queue, work %d", work);
-  report(name, count, secondsSince(start), "tasks");
+  report(name, count, start, "tasks");
 }
 
 // "sort": each comparison is a task its worker waits for on a semaphore.
 void waitedTasks(long count) {
   ConcurrentQueue queue("interpretationQueue", {.workers = 2});
   Semaphore done;
-  Clock::time_point start = Clock::now();
+  Stopwatch start;
   queue.async([&] {
     for (long i = 0; i < count; ++i) {
       Semaphore compared;
@@ -124,37 +154,37 @@ void waitedTasks(long count) {
     done.signal();
   });
   done.wait();
-  report("task waited for by its worker (blocking-aware)", count, secondsSince(start), "waits");
+  report("task waited for by its worker (blocking-aware)", count, start, "waits");
 }
 
 void postAndWaitRoundTrips(long count) {
   RunLoopMainQueue mainQueue;
   ConcurrentQueue queue("interpretationQueue", {.workers = 2});
   std::atomic<bool> finished{false};
-  Clock::time_point start = Clock::now();
+  Stopwatch start;
   queue.async([&] {
     for (long i = 0; i < count; ++i) mainQueue.postAndWait([] {});
     finished = true;
     mainQueue.wake();
   });
   mainQueue.runUntil([&] { return finished.load(); });
-  report("postAndWait to the run-loop main queue", count, secondsSince(start), "calls");
+  report("postAndWait to the run-loop main queue", count, start, "calls");
 }
 
 void objectLocks(long count) {
   int objects[16];
-  Clock::time_point start = Clock::now();
+  Stopwatch start;
   for (long i = 0; i < count; ++i) {
     ObjectLockGuard guard = lockObject(&objects[i & 15]);
   }
-  report("lockObject + unlock, uncontended", count, secondsSince(start), "locks");
+  report("lockObject + unlock, uncontended", count, start, "locks");
 
   RecursiveLock lock;
-  start = Clock::now();
+  start = Stopwatch();
   for (long i = 0; i < count; ++i) {
     std::lock_guard guard(lock);
   }
-  report("RecursiveLock lock + unlock, uncontended", count, secondsSince(start), "locks");
+  report("RecursiveLock lock + unlock, uncontended", count, start, "locks");
 }
 
 }  // namespace

@@ -34,9 +34,9 @@ void ActivityMonitor::begin() noexcept {
   outstanding_.fetch_add(1, std::memory_order_relaxed);
 }
 
-void ActivityMonitor::end() noexcept {
+void ActivityMonitor::end(std::int64_t units) noexcept {
   // acq_rel: whoever sees zero also sees everything the finished work wrote.
-  if (outstanding_.fetch_sub(1, std::memory_order_acq_rel) == 1) becameIdle();
+  if (units > 0 && outstanding_.fetch_sub(units, std::memory_order_acq_rel) == units) becameIdle();
 }
 
 bool ActivityMonitor::isIdle() const noexcept {

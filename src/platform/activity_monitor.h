@@ -50,7 +50,9 @@ class ActivityMonitor {
 
   // Low-level counting; every begin() needs exactly one end(). Prefer hold().
   void begin() noexcept;
-  void end() noexcept;
+  void end() noexcept { end(1); }
+  // Ends `units` at once (queues batch the ends of the tasks they ran).
+  void end(std::int64_t units) noexcept;
   [[nodiscard]] Activity hold() noexcept { return Activity(this); }
 
   bool isIdle() const noexcept;

@@ -1,17 +1,19 @@
 #include "platform/concurrent_queue.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/activity_monitor.h"
 #include "platform/blocking_wait.h"
+#include "platform/task_ring.h"
 
 namespace tovi::platform {
 
@@ -25,8 +27,8 @@ constexpr int kNextTaskBudget = 32;
 // Tasks a worker runs between looks at the shared queue, so busy local queues cannot starve tasks
 // submitted from outside the pool.
 constexpr unsigned kSharedQueueInterval = 61;
-// Largest batch a worker moves from the shared queue into its own deque at once.
-constexpr std::size_t kSharedBatch = 32;
+// Largest batch a worker moves from the shared queue, or steals from another worker, at once.
+constexpr std::size_t kBatch = 32;
 // How long a thread beyond the pool's size stays parked before it exits; threads come and go with
 // blocking waits, and reusing a parked one is much cheaper than starting a new one.
 constexpr auto kSpareThreadLinger = 5s;
@@ -39,7 +41,7 @@ struct alignas(64) Slot {
 
   std::mutex mutex;
   // -- protected by mutex
-  std::deque<Task> tasks;
+  TaskRing tasks;
   // Mirrors tasks.size() for checks without the lock.
   std::atomic<std::size_t> size{0};
 };
@@ -75,6 +77,11 @@ class ConcurrentQueue::Pool : public std::enable_shared_from_this<ConcurrentQueu
     Pool* const pool;
     Slot* slot = nullptr;
     unsigned tick = 0;
+    // Monitor bookkeeping, so that chains and bursts cost no shared atomic per task:
+    // the running task handed its unit to the successor in the slot's next task;
+    bool unitPassedOn = false;
+    // units of finished tasks not yet reported (reporting late is safe, early is not).
+    std::int64_t finishedUnits = 0;
   };
 
   static thread_local Worker* tWorker;
@@ -82,8 +89,10 @@ class ConcurrentQueue::Pool : public std::enable_shared_from_this<ConcurrentQueu
   void workerMain();
   bool findTask(Worker& worker, Task& task);
   bool takeShared(Worker& worker, Task& task);
+  void moveToOwnDeque(Worker& worker, std::array<Task, kBatch>& batch, std::size_t count);
   bool steal(Worker& worker, Task& task);
-  void run(Task& task);
+  void run(Worker& worker, Task& task);
+  void reportFinished(Worker& worker);
   void pushLocal(Slot& slot, Task task);
   void wakeIfUseful();
   bool hasVisibleWork() const;
@@ -98,7 +107,7 @@ class ConcurrentQueue::Pool : public std::enable_shared_from_this<ConcurrentQueu
 
   std::mutex sharedMutex_;
   // -- protected by sharedMutex_
-  std::deque<Task> shared_;
+  TaskRing shared_;
   // Mirrors shared_.size() for checks without the lock.
   std::atomic<std::size_t> sharedSize_{0};
 
@@ -119,19 +128,28 @@ class ConcurrentQueue::Pool : public std::enable_shared_from_this<ConcurrentQueu
 thread_local ConcurrentQueue::Pool::Worker* ConcurrentQueue::Pool::tWorker = nullptr;
 
 void ConcurrentQueue::Pool::async(Task task) {
-  if (monitor_ != nullptr) monitor_->begin();
   Worker* worker = tWorker;
   if (worker != nullptr && worker->pool == this && worker->slot != nullptr) {
     Slot& slot = *worker->slot;
     if (!slot.next) {
-      // The common case of a task enqueueing its successor: no lock, no wake-up.
+      // The common case of a task enqueueing its successor: no lock, no wake-up, and the running
+      // task's unit of activity passes to the successor, which only runs after it.
       slot.next = std::move(task);
+      if (monitor_ != nullptr) {
+        if (worker->unitPassedOn) {
+          monitor_->begin();
+        } else {
+          worker->unitPassedOn = true;
+        }
+      }
       return;
     }
+    if (monitor_ != nullptr) monitor_->begin();
     pushLocal(slot, std::move(task));
   } else {
+    if (monitor_ != nullptr) monitor_->begin();
     std::lock_guard lock(sharedMutex_);
-    shared_.push_back(std::move(task));
+    shared_.push(std::move(task));
     sharedSize_.store(shared_.size(), std::memory_order_seq_cst);
   }
   wakeIfUseful();
@@ -139,7 +157,7 @@ void ConcurrentQueue::Pool::async(Task task) {
 
 void ConcurrentQueue::Pool::pushLocal(Slot& slot, Task task) {
   std::lock_guard lock(slot.mutex);
-  slot.tasks.push_back(std::move(task));
+  slot.tasks.push(std::move(task));
   slot.size.store(slot.tasks.size(), std::memory_order_seq_cst);
 }
 
@@ -160,10 +178,15 @@ bool ConcurrentQueue::Pool::hasVisibleWork() const {
                      [](const Slot& slot) { return slot.size.load(std::memory_order_seq_cst) > 0; });
 }
 
-void ConcurrentQueue::Pool::run(Task& task) {
+void ConcurrentQueue::Pool::run(Worker& worker, Task& task) {
   task();
   task.reset();  // captures die before the task counts as done
-  if (monitor_ != nullptr) monitor_->end();
+  if (std::exchange(worker.unitPassedOn, false)) return;
+  ++worker.finishedUnits;
+}
+
+void ConcurrentQueue::Pool::reportFinished(Worker& worker) {
+  if (monitor_ != nullptr) monitor_->end(std::exchange(worker.finishedUnits, 0));
 }
 
 bool ConcurrentQueue::Pool::findTask(Worker& worker, Task& task) {
@@ -181,8 +204,7 @@ bool ConcurrentQueue::Pool::findTask(Worker& worker, Task& task) {
   if (slot.size.load(std::memory_order_relaxed) > 0) {
     std::lock_guard lock(slot.mutex);
     if (!slot.tasks.empty()) {
-      task = std::move(slot.tasks.front());
-      slot.tasks.pop_front();
+      task = slot.tasks.pop();
       slot.size.store(slot.tasks.size(), std::memory_order_relaxed);
       return true;
     }
@@ -190,61 +212,54 @@ bool ConcurrentQueue::Pool::findTask(Worker& worker, Task& task) {
   return takeShared(worker, task) || steal(worker, task);
 }
 
+// Moves the first `count` tasks of `batch` into the worker's own deque. Callers fill the batch from
+// another queue and release its lock first, so no thread ever holds two queue locks.
+void ConcurrentQueue::Pool::moveToOwnDeque(Worker& worker, std::array<Task, kBatch>& batch,
+                                           std::size_t count) {
+  if (count == 0) return;
+  Slot& slot = *worker.slot;
+  {
+    std::lock_guard lock(slot.mutex);
+    for (std::size_t i = 0; i < count; ++i) slot.tasks.push(std::move(batch[i]));
+    slot.size.store(slot.tasks.size(), std::memory_order_seq_cst);
+  }
+  wakeIfUseful();
+}
+
 bool ConcurrentQueue::Pool::takeShared(Worker& worker, Task& task) {
   if (sharedSize_.load(std::memory_order_relaxed) == 0) return false;
-  std::vector<Task> batch;
+  // Take a fair share along, so a burst from outside does not cost one lock per task.
+  std::array<Task, kBatch> batch;
+  std::size_t count = 0;
   {
     std::lock_guard lock(sharedMutex_);
     if (shared_.empty()) return false;
-    task = std::move(shared_.front());
-    shared_.pop_front();
-    // Take a fair share along, so a burst from outside does not cost one lock per task.
-    std::size_t extra = std::min(shared_.size() / slotCount_, kSharedBatch);
-    batch.reserve(extra);
-    for (std::size_t i = 0; i < extra; ++i) {
-      batch.push_back(std::move(shared_.front()));
-      shared_.pop_front();
-    }
+    task = shared_.pop();
+    count = std::min(shared_.size() / slotCount_, kBatch);
+    for (std::size_t i = 0; i < count; ++i) batch[i] = shared_.pop();
     sharedSize_.store(shared_.size(), std::memory_order_relaxed);
   }
-  if (!batch.empty()) {
-    Slot& slot = *worker.slot;
-    {
-      std::lock_guard lock(slot.mutex);
-      for (Task& extraTask : batch) slot.tasks.push_back(std::move(extraTask));
-      slot.size.store(slot.tasks.size(), std::memory_order_seq_cst);
-    }
-    wakeIfUseful();
-  }
+  moveToOwnDeque(worker, batch, count);
   return true;
 }
 
 bool ConcurrentQueue::Pool::steal(Worker& worker, Task& task) {
-  Slot* own = worker.slot;
-  std::size_t start = static_cast<std::size_t>(own - slots_.data());
+  std::size_t start = static_cast<std::size_t>(worker.slot - slots_.data());
   for (std::size_t i = 1; i < slots_.size(); ++i) {
     Slot& victim = slots_[(start + i) % slots_.size()];
     if (victim.size.load(std::memory_order_relaxed) == 0) continue;
-    std::vector<Task> loot;
+    std::array<Task, kBatch> batch;
+    std::size_t count = 0;
     {
       std::lock_guard lock(victim.mutex);
       if (victim.tasks.empty()) continue;
       // Half of the victim's tasks, oldest first.
-      std::size_t count = (victim.tasks.size() + 1) / 2;
-      task = std::move(victim.tasks.front());
-      victim.tasks.pop_front();
-      loot.reserve(count - 1);
-      for (std::size_t k = 1; k < count; ++k) {
-        loot.push_back(std::move(victim.tasks.front()));
-        victim.tasks.pop_front();
-      }
+      task = victim.tasks.pop();
+      count = std::min(victim.tasks.size() / 2, kBatch);
+      for (std::size_t k = 0; k < count; ++k) batch[k] = victim.tasks.pop();
       victim.size.store(victim.tasks.size(), std::memory_order_relaxed);
     }
-    if (!loot.empty()) {
-      std::lock_guard lock(own->mutex);
-      for (Task& stolen : loot) own->tasks.push_back(std::move(stolen));
-      own->size.store(own->tasks.size(), std::memory_order_seq_cst);
-    }
+    moveToOwnDeque(worker, batch, count);
     return true;
   }
   return false;
@@ -287,7 +302,8 @@ void ConcurrentQueue::Pool::workerMain() {
       Task task;
       // A blocking wait inside a task gives the slot away; the worker then finishes that task
       // without one and comes back here for another.
-      while (worker.slot != nullptr && findTask(worker, task)) run(task);
+      while (worker.slot != nullptr && findTask(worker, task)) run(worker, task);
+      reportFinished(worker);
       lock.lock();
       if (worker.slot != nullptr) releaseSlotLocked(worker);
     }
@@ -314,12 +330,15 @@ void ConcurrentQueue::Pool::workerMain() {
 }
 
 void ConcurrentQueue::Pool::willBlock(Worker& worker) {
+  reportFinished(worker);
   if (worker.slot != nullptr) {
     Slot& slot = *worker.slot;
-    // The next task would wait behind this one: make it stealable.
+    // The next task would wait behind this one: make it stealable. It keeps the unit it was handed,
+    // and the blocked task, still running, takes a fresh one.
     if (slot.next) pushLocal(slot, std::move(slot.next));
     slot.nextRuns = 0;
   }
+  if (std::exchange(worker.unitPassedOn, false) && monitor_ != nullptr) monitor_->begin();
   std::lock_guard lock(mutex_);
   if (worker.slot != nullptr) releaseSlotLocked(worker);
   ++blocked_;

@@ -24,16 +24,14 @@ MainQueueCore::MainQueueCore(ActivityMonitor* monitor, std::function<void()> wak
     : monitor_(monitor), wake_(std::move(wake)), mainThread_(std::this_thread::get_id()) {}
 
 MainQueueCore::~MainQueueCore() {
-  std::deque<Task> tasks;
+  TaskRing tasks;
   std::vector<Scheduled> timers;
   {
     std::lock_guard lock(mutex_);
-    tasks.swap(tasks_);
+    std::swap(tasks, tasks_);
     timers.swap(timers_);
   }
-  if (monitor_ != nullptr) {
-    for (std::size_t i = 0; i < tasks.size(); ++i) monitor_->end();
-  }
+  if (monitor_ != nullptr) monitor_->end(static_cast<std::int64_t>(tasks.size()));
   for (Scheduled& scheduled : timers) scheduled.timer->finish();
 }
 
@@ -41,7 +39,7 @@ void MainQueueCore::post(Task task) {
   if (monitor_ != nullptr) monitor_->begin();
   {
     std::lock_guard lock(mutex_);
-    tasks_.push_back(std::move(task));
+    tasks_.push(std::move(task));
   }
   wake_();
 }
@@ -71,8 +69,7 @@ void MainQueueCore::runReady() {
     {
       std::lock_guard lock(mutex_);
       if (tasks_.empty()) break;  // a nested run loop took them
-      task = std::move(tasks_.front());
-      tasks_.pop_front();
+      task = tasks_.pop();
     }
     task();
     task.reset();

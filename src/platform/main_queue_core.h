@@ -4,7 +4,6 @@
 // until nextWakeTime() or until the core calls its wake function.
 
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "platform/task.h"
+#include "platform/task_ring.h"
 #include "platform/timer.h"
 
 namespace tovi::platform {
@@ -74,7 +74,7 @@ class MainQueueCore {
 
   mutable std::mutex mutex_;
   // -- protected by mutex_
-  std::deque<Task> tasks_;
+  TaskRing tasks_;
   std::vector<Scheduled> timers_;  // a heap
   std::uint64_t nextOrder_ = 0;
 };

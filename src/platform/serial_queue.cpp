@@ -1,12 +1,12 @@
 #include "platform/serial_queue.h"
 
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <thread>
 
 #include "platform/activity_monitor.h"
 #include "platform/semaphore.h"
+#include "platform/task_ring.h"
 
 namespace tovi::platform {
 
@@ -24,7 +24,7 @@ class SerialQueue::State {
   void async(Task task, const std::shared_ptr<State>& self) {
     if (monitor_ != nullptr) monitor_->begin();
     std::lock_guard lock(mutex_);
-    tasks_.push_back(std::move(task));
+    tasks_.push(std::move(task));
     if (!thread_.joinable()) {
       // Started with the first task: many queues are created and never used.
       thread_ = std::thread([self] { self->threadMain(); });
@@ -55,8 +55,7 @@ class SerialQueue::State {
     for (;;) {
       wake_.wait(lock, [this] { return !tasks_.empty() || stopping_; });
       if (tasks_.empty()) break;  // stopping, and everything has run
-      Task task = std::move(tasks_.front());
-      tasks_.pop_front();
+      Task task = tasks_.pop();
       lock.unlock();
       task();
       task.reset();
@@ -69,7 +68,7 @@ class SerialQueue::State {
   std::mutex mutex_;
   // -- protected by mutex_
   std::condition_variable wake_;
-  std::deque<Task> tasks_;
+  TaskRing tasks_;
   std::thread thread_;
   bool stopping_ = false;
 };
