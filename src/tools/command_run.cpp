@@ -1,11 +1,77 @@
+#include <unistd.h>
+
+#include <charconv>
+#include <chrono>
+#include <filesystem>
 #include <ostream>
 
+#include "interpreter/script_runner.h"
 #include "tools/command.h"
 
 namespace tovi::tools {
 
+namespace {
+
+// The resource folder when none is given: the installed one beside the program, else ./resources.
+std::filesystem::path defaultResources() {
+  std::error_code error;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    std::filesystem::path installed = self.parent_path().parent_path() / "share" / "tovi" / "resources";
+    if (std::filesystem::is_directory(installed, error)) return installed;
+  }
+  return "resources";
+}
+
+}  // namespace
+
 int runRun(const CommandContext& context) {
-  context.err << "tovi-script: run: not available yet\n";
+  interpreter::RunOptions options;
+  bool resourcesGiven = false;
+  for (std::size_t i = 0; i < context.args.size(); ++i) {
+    const std::string& argument = context.args[i];
+    if (argument == "--resources" || argument == "--timeout") {
+      if (i + 1 == context.args.size()) return usageError(context.err, "run: " + argument + " needs a value");
+      const std::string& value = context.args[++i];
+      if (argument == "--resources") {
+        options.resources = value;
+        resourcesGiven = true;
+      } else {
+        double seconds = 0;
+        auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+        if (error != std::errc() || end != value.data() + value.size() || seconds <= 0) {
+          return usageError(context.err, "run: --timeout needs a number of seconds, not '" + value + "'");
+        }
+        options.timeout = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(seconds));
+      }
+    } else if (argument.starts_with("--")) {
+      return usageError(context.err, "run: unknown option '" + argument + "'");
+    } else {
+      options.files.emplace_back(argument);
+    }
+  }
+  if (options.files.empty() && !resourcesGiven) options.resources = defaultResources();
+
+  std::ostream& out = context.out;
+  std::ostream& err = context.err;
+  options.logSink = [&out](std::string_view line) { out << line << '\n'; };
+  options.diagnosticSink = [&err](std::string_view line) { err << "tovi-script: " << line << '\n'; };
+
+  const interpreter::RunOutcome outcome = interpreter::runScriptProgram(options);
+  out.flush();
+  switch (outcome.status) {
+    case interpreter::RunStatus::completed:
+      return kExitOk;
+    case interpreter::RunStatus::timedOut:
+      err << "tovi-script: run: timed out; the program was still running" << std::endl;
+      // Workers are still running script work: leave without tearing anything down.
+      _exit(kExitUsage);
+    case interpreter::RunStatus::loadFailed:
+    case interpreter::RunStatus::notCompleted:
+      err << "tovi-script: run: " << outcome.message << '\n';
+      return kExitFailure;
+  }
   return kExitFailure;
 }
 

@@ -1,0 +1,12 @@
+<?php
+$list = [];
+$i = 0;
+while ($i < 20000) {
+  $list[] = $i;
+  $i++;
+}
+$sum = 0;
+foreach ($list as $v) {
+  $sum = $sum + $v;
+}
+echo $sum, "\n";

@@ -1,0 +1,15 @@
+<?php
+class Counter {
+  public $n = 0;
+  public function add($k) {
+    $this->n = $this->n + $k;
+    return $this->n;
+  }
+}
+$c = new Counter();
+$i = 0;
+while ($i < 20000) {
+  $c->add(2);
+  $i++;
+}
+echo $c->n, "\n";

@@ -1,0 +1,12 @@
+/* Building a list with pushes, then summing it with foreach. */
+$list = [];
+$i = 0;
+while ($i < 20000) {
+  $list[]= $i;
+  $i++;
+}
+$sum = 0;
+foreach ($list as $v) {
+  $sum = $sum + $v;
+}
+$object->log($sum);

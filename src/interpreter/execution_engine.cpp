@@ -1,0 +1,535 @@
+// The execution engine: continuation-passing evaluation of parse nodes under the interpretation
+// definition. `execute` starts a node; its operands are evaluated one by one (forking on later
+// evaluations after operands that are deferred or taken from a leaf), or its children are walked as a
+// statement list; then the operation runs and its result is delivered in a new task, or through the
+// node's continuations ("set_context_sub").
+//
+// Locks. The operation call holds the context's operation lock while the operation's method runs, so
+// two operations on one context never overlap. No lock is held while evaluation descends into other
+// nodes (evaluation references, continuations, controls): two chains descending into each other's
+// contexts could otherwise wait for each other. The operand markers, the branch count and the cached
+// statement results are atomics; the operand slots are written by exactly one branch each and read
+// after the join.
+
+#include <algorithm>
+#include <memory>
+
+#include "interpreter/for_loop_control.h"
+#include "interpreter/interpretation.h"
+#include "interpreter/loop_control.h"
+#include "interpreter/multiconditional_control.h"
+#include "interpreter/node_run.h"
+#include "interpreter/perform_operation.h"
+#include "values/operators.h"
+#include "values/recursive_lock.h"
+#include "values/resolution.h"
+#include "values/transient_values.h"
+#include "values/value_list.h"
+#include "values/variable_reference.h"
+
+namespace tovi::interpreter {
+
+using frontend::ParseNode;
+using values::Ref;
+using values::Value;
+
+namespace {
+
+// The cached value of a node ("variableValueAlt", or a leaf's converted text), owned by the node.
+struct CachedValue final : frontend::NodeRuntimeValue {
+  explicit CachedValue(Value v) : value(std::move(v)) {}
+  Value value;
+};
+
+const Value* cachedValue(const ParseNode& node) {
+  frontend::NodeRuntimeValue* cached = node.variable_value_alt.load(std::memory_order_acquire);
+  return cached ? &static_cast<CachedValue*>(cached)->value : nullptr;
+}
+
+// The first value stored wins; a later one (a concurrent first run) is dropped.
+const Value& storeCachedValue(const ParseNode& node, Value value) {
+  auto* fresh = new CachedValue(std::move(value));
+  frontend::NodeRuntimeValue* expected = nullptr;
+  if (node.variable_value_alt.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel)) {
+    return fresh->value;
+  }
+  delete fresh;
+  return static_cast<CachedValue*>(expected)->value;
+}
+
+// Two bits per operand entry in the node's marker word: set, and value 1.
+constexpr std::uint32_t markerShift(std::uint32_t index) {
+  return std::min<std::uint32_t>(index, 15) * 2;
+}
+
+Value leafValueOf(const frontend::TextValue& text) {
+  return std::visit(
+      [](const auto& v) -> Value {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, std::monostate>) {
+          return Value();
+        } else if constexpr (std::is_same_v<T, std::u16string>) {
+          return Value::text(std::u16string_view(v));
+        } else if constexpr (std::is_same_v<T, double>) {
+          return Value::number(v);
+        } else if constexpr (std::is_same_v<T, bool>) {
+          return Value::boolean(v);
+        } else {
+          return Value::null();
+        }
+      },
+      text);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// execute
+
+Value PHPInterpretation::leafValue(const ParseNode& node) const {
+  if (!std::holds_alternative<std::u16string>(node.text_value)) return leafValueOf(node.text_value);
+  if (const Value* cached = cachedValue(node)) return *cached;
+  const documents::DefinitionEntry* entry = definition_->entry(node.label);
+  if (entry && entry->ignore_empty) return leafValueOf(node.text_value);
+  // Texts are immutable: convert once. A statement walk that meets this leaf would cache the same
+  // value in the same member.
+  return storeCachedValue(node, leafValueOf(node.text_value));
+}
+
+Operation PHPInterpretation::operationOf(const documents::DefinitionEntry& entry) const {
+  return entry.operation < operations_.size() ? operations_[entry.operation] : Operation::none;
+}
+
+void PHPInterpretation::deliverLater(Continuation continuation, Value value) {
+  dispatch([continuation = std::move(continuation), value = std::move(value)]() mutable {
+    continuation(std::move(value));
+  });
+}
+
+void PHPInterpretation::execute(const ParseNode* node, Value context, Ref<Control> control,
+                                Ref<values::PHPScriptFunction> preserveContext,
+                                Ref<values::PHPScriptFunction> lastCurrentFunctionContext,
+                                Continuation callback) {
+  const documents::DefinitionEntry* entry = nullptr;
+  for (;;) {
+    if (context.isFunction()) lastCurrentFunctionContext = context.functionRef();
+    if (node == nullptr) {
+      callback(emptyNativeMap());
+      return;
+    }
+    entry = definition_->entry(node->label);
+    if (entry != nullptr) {
+      if (entry->parent_context) context = preserveContext ? Value::object(preserveContext) : Value();
+      if (entry->preserve_context && context.isFunction()) preserveContext = context.functionRef();
+    }
+    if (!node->hasChildren() && !(entry != nullptr && entry->ignore_empty)) {
+      callback(leafValue(*node));
+      return;
+    }
+    if (entry != nullptr) break;
+    // A label without an entry is transparent when it has one child.
+    if (node->children.size() != 1) {
+      callback(Value());
+      return;
+    }
+    node = node->children[0];
+  }
+
+  Ref<NodeRun> run(new NodeRun(*this, *node, *entry));
+  run->control = std::move(control);
+  run->preserveContext = std::move(preserveContext);
+  run->lastCurrentFunctionContext = std::move(lastCurrentFunctionContext);
+  run->callback = std::move(callback);
+
+  // Construction step.
+  Operation function = operationOf(*entry);
+  values::PHPScriptObject* receiver = context.isObject() ? context.asObject() : nullptr;
+  switch (function) {
+    case Operation::create_named_script_function: {
+      if (receiver) {
+        Ref<values::PHPScriptFunction> created = receiver->createNamedScriptFunction();
+        context = Value::object(created);
+      }
+      function = Operation::set_parameters_named;
+      break;
+    }
+    case Operation::create_script_function: {
+      const documents::LabelId asyncPrefix = asyncFunctionPrefixLabel_;
+      const bool isAsync = !entry->switches.empty() && entry->switches[0].non_terminal == asyncPrefix &&
+                           node->children[0]->label == asyncPrefix;
+      if (receiver) {
+        Ref<values::PHPScriptFunction> created = receiver->createScriptFunction(isAsync);
+        context = Value::object(created);
+        run->lastCurrentFunctionContext = std::move(created);
+      }
+      function = Operation::set_parameters;
+      break;
+    }
+    case Operation::create_script_object: {
+      Ref<values::PHPScriptObject> created;
+      if (!entry->set_post_function.empty()) {
+        // A class object: made by the context, remembering the function context it was defined in.
+        if (receiver && receiver->isFunction()) {
+          auto* function_context = static_cast<values::PHPScriptFunction*>(receiver);
+          created = function_context->createScriptObjectFunc();
+          created->setCurrentFunctionContext(Ref<values::PHPScriptFunction>(function_context));
+        } else {
+          created = receiver ? receiver->createScriptObject() : values::newScriptObject();
+          if (receiver) created->setCurrentFunctionContext(receiver->currentObjectFunctionContext());
+        }
+      } else {
+        created = receiver ? receiver->createScriptObject() : values::newScriptObject();
+      }
+      run->reverseArrayAfter = entry->post_function == "reverse_array";
+      run->callFunctionResultOuter = Value::object(created);
+      context = run->callFunctionResultOuter;
+      function =
+          entry->set_post_function.empty() ? Operation::none : operationNamed(entry->set_post_function);
+      break;
+    }
+    case Operation::create_if_statement:
+      run->control = Ref<Control>(new PHPMulticonditionalControl(context));
+      run->createdControl = true;
+      function = Operation::set_condition;
+      break;
+    case Operation::create_while_loop:
+      run->control = Ref<Control>(new PHPLoopControl(context));
+      run->createdControl = true;
+      function = Operation::set_condition;
+      break;
+    case Operation::create_for_loop:
+      run->control = Ref<Control>(new PHPForLoopControl(context));
+      run->createdControl = true;
+      function = Operation::set_sub_routine;
+      break;
+    case Operation::create_foreach_loop: {
+      auto* loop = new PHPForLoopControl(context);
+      loop->setForeach();
+      run->control = Ref<Control>(loop);
+      run->createdControl = true;
+      function = Operation::set_sub_routine;
+      break;
+    }
+    case Operation::set_control_switches:
+      function = Operation::none;
+      break;
+    default:
+      break;
+  }
+  run->function = function;
+  run->context = std::move(context);
+  run->start();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// NodeRun
+
+NodeRun::NodeRun(PHPInterpretation& interpretation, const ParseNode& node,
+                 const documents::DefinitionEntry& entry)
+    : interpretation(Ref<PHPInterpretation>(&interpretation)), node(node), entry(entry) {}
+
+void NodeRun::start() {
+  if (node.variable_references.empty()) {
+    continueWithOperands({});
+    return;
+  }
+  count_.store(1, std::memory_order_relaxed);
+  operandStep(0);
+}
+
+void NodeRun::resume(std::uint32_t stepCode, Value value) {
+  const std::uint32_t index = stepCode & 0xFFFF;
+  switch (static_cast<StepKind>(stepCode >> 16)) {
+    case kOperandResult:
+      storeOperand(index, std::move(value));
+      if (index + 1 < node.variable_references.size()) {
+        operandStep(index + 1);
+      } else {
+        join();
+      }
+      return;
+    case kOperandResultForked:
+      storeOperand(index, std::move(value));
+      join();
+      return;
+    case kStatementResult:
+      statementDelivered(index, std::move(value));
+      return;
+    case kControlReport:
+      if ((value.isNumber() && value.numberValue() != 0) || value.isReturnResult()) {
+        Continuation k = std::move(callback);
+        k(std::move(value));
+      } else {
+        deliver(callFunctionResultOuter);
+      }
+      return;
+    case kOperationResult:
+      deliver(std::move(value));
+      return;
+    case kContinuationResult:
+      if (!value.isNothing()) continuationResults_.push_back(std::move(value));
+      if (index + 1 < subContextCallback_.size()) {
+        applyContinuation(index + 1);
+      } else {
+        Continuation k = std::move(callback);
+        if (continuationResults_.empty()) {
+          k(std::move(convertedResult_));
+        } else {
+          k(values::makeList(std::move(continuationResults_)));
+        }
+      }
+      return;
+  }
+}
+
+// Operand walk, one entry of "variable_references" after the other.
+void NodeRun::operandStep(std::uint32_t index) {
+  const auto& references = node.variable_references;
+  for (;;) {
+    const frontend::VariableReference& reference = references[index];
+    const documents::VariableSpec& variable = *reference.variable;
+    const bool isLast = index + 1 == references.size();
+    const bool deferred = variable.sub_context || (entry.set_context_sub && variable.opt);
+
+    // Marker ("containsSetContext"): 0 on the first visit; 1 for operands evaluated from their child
+    // or kept as continuations (a "set_context" operand is always evaluated from its child). Setting
+    // the final value in the same atomic step as the visit keeps concurrent first visits from reading
+    // a marker that is about to change.
+    const std::uint32_t shift = markerShift(index);
+    const bool markerOne = deferred ? !variable.sub_context : variable.parse;
+    std::uint32_t markers = node.contains_set_context.load(std::memory_order_acquire);
+    bool firstVisit = (markers >> shift & 1u) == 0;
+    if (firstVisit) {
+      const std::uint32_t bits = (1u | (markerOne ? 2u : 0u)) << shift;
+      markers = node.contains_set_context.fetch_or(bits, std::memory_order_acq_rel);
+      firstVisit = (markers >> shift & 1u) == 0;
+      if (!firstVisit) markers = node.contains_set_context.load(std::memory_order_acquire);
+    }
+    const bool marker = !firstVisit && (markers >> shift & 2u) != 0;
+
+    // Fork: on later visits, the operands after a deferred or leaf operand are evaluated by another
+    // task while this one stores its operand; the join counts both.
+    const bool fork = !firstVisit && !marker && !isLast;
+    if (fork) {
+      count_.fetch_add(1, std::memory_order_relaxed);
+      interpretation->dispatch([self = Ref<NodeRun>(this), next = index + 1] { self->operandStep(next); });
+    }
+
+    if (deferred) {
+      Ref<PHPScriptEvaluationReference> evaluation(new PHPScriptEvaluationReference(
+          reference.sub_parse_object, context, interpretation, lastCurrentFunctionContext, preserveContext));
+      if (variable.sub_context) {
+        operandValues_[index] = Value::deferred(std::move(evaluation));
+      } else {
+        subContextCallback_.push_back(std::move(evaluation));
+      }
+    } else if (variable.parse) {
+      interpretation->execute(
+          reference.sub_parse_object, context, control, preserveContext, lastCurrentFunctionContext,
+          Continuation(Ref<Resumable>(this), step(fork ? kOperandResultForked : kOperandResult, index)));
+      return;
+    } else {
+      Value leaf = interpretation->leafValue(*reference.sub_parse_object);
+      if (!leaf.isNothing()) operandValues_[index] = std::move(leaf);
+    }
+
+    if (!isLast && !fork) {
+      ++index;
+      continue;
+    }
+    join();
+    return;
+  }
+}
+
+void NodeRun::storeOperand(std::uint32_t index, Value value) {
+  if (value.isNothing()) return;  // later operands move up
+  const documents::VariableSpec& variable = *node.variable_references[index].variable;
+  if (variable.set_context) {
+    if (value.isReference() && !value.asReference()->ignoreSetContext) {
+      value = value.asReference()->get(nullptr);
+      if (value.isNothing()) return;
+    }
+    if (value.isObject()) {
+      values::PHPScriptObject* object = value.asObject();
+      if (object->interpretationForObject() != interpretation.get()) {
+        object->setInterpretationForObject(Ref<values::InterpretationLink>(interpretation.get()));
+      }
+      context = value;
+    }
+  }
+  operandValues_[index] = std::move(value);
+}
+
+void NodeRun::join() {
+  if (count_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  count_.store(-1, std::memory_order_relaxed);
+  std::vector<Value> operands;
+  operands.reserve(node.variable_references.size());
+  for (std::size_t i = 0; i < node.variable_references.size() && i < kMaxOperands; ++i) {
+    if (!operandValues_[i].isNothing()) operands.push_back(std::move(operandValues_[i]));
+  }
+  continueWithOperands(std::move(operands));
+}
+
+void NodeRun::continueWithOperands(std::vector<Value> operands) {
+  if (!entry.variables.empty() && !(operands.empty() && entry.exception)) {
+    callOperation(std::move(operands));
+  } else {
+    walkStatements(0);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Statement-list walk
+
+namespace {
+constexpr std::uint8_t kWalkIdle = 0;
+constexpr std::uint8_t kWalkInChild = 1;
+constexpr std::uint8_t kWalkAdvance = 2;
+}  // namespace
+
+void NodeRun::walkStatements(std::size_t index) {
+  const auto& children = node.children;
+  for (;;) {
+    if (index == children.size()) {
+      std::vector<Value> operands;
+      operands.push_back(values::makeList(std::move(collected_)));
+      callOperation(std::move(operands));
+      return;
+    }
+    const ParseNode* child = children[index];
+    if (const Value* cached = cachedValue(*child)) {
+      if (cached->isReturnResult()) {
+        Continuation k = std::move(callback);
+        k(*cached);
+        return;
+      }
+      collected_.push_back(*cached);
+      ++index;
+      continue;
+    }
+    // A child that delivers at once hands the walk back to this loop instead of recursing.
+    walkState_.store(kWalkInChild, std::memory_order_release);
+    interpretation->execute(
+        child, context, control, preserveContext, lastCurrentFunctionContext,
+        Continuation(Ref<Resumable>(this), step(kStatementResult, static_cast<std::uint32_t>(index))));
+    if (walkState_.exchange(kWalkIdle, std::memory_order_acq_rel) != kWalkAdvance) return;
+    ++index;
+  }
+}
+
+void NodeRun::statementDelivered(std::size_t index, Value result) {
+  const ParseNode* child = node.children[index];
+  if (!child->contains_identifier && !result.isNothing()) storeCachedValue(*child, result);
+  if (result.isReturnResult()) {
+    Continuation k = std::move(callback);
+    k(std::move(result));
+    return;
+  }
+  if (!result.isNothing()) collected_.push_back(std::move(result));
+  if (walkState_.exchange(kWalkAdvance, std::memory_order_acq_rel) == kWalkInChild) return;
+  walkStatements(index + 1);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Operation call
+
+void NodeRun::callOperation(std::vector<Value> operands) {
+  if (function == Operation::none) {
+    finishWithResult();
+    return;
+  }
+  // Operand adjustments.
+  if (function == Operation::set_parameters && operands.size() == 1) {
+    operands.insert(operands.begin(), values::makeList());
+  } else if (function == Operation::set_parameters_named && operands.size() == 2) {
+    operands.insert(operands.begin() + 1, values::makeList());
+  } else if (function == Operation::call_script_function_sub) {
+    operands.push_back(values::makeList());
+  }
+  if (entry.wrap_values) {
+    Value wrapped = values::makeList(std::move(operands));
+    operands.clear();
+    operands.push_back(std::move(wrapped));
+  }
+
+  // Target.
+  const bool toControl = targetsControl(function) && control;
+  Value target = context;
+  while (target.isReturnResult()) target = target.asReturnResult()->get();
+
+  OperationCall call{*interpretation,
+                     function,
+                     toControl ? Value() : target,
+                     toControl ? control.get() : nullptr,
+                     operands,
+                     lastCurrentFunctionContext.get(),
+                     preserveContext.get()};
+  OperationResult outcome;
+  if (deliversLater(function)) {
+    outcome = performOperation(call, Continuation(Ref<Resumable>(this), step(kOperationResult, 0)));
+  } else {
+    // One operation at a time on a context.
+    values::PHPScriptObject* lockedContext = context.isObject() ? context.asObject() : nullptr;
+    if (lockedContext) lockedContext->operationLock().lock();
+    outcome = performOperation(call, Continuation());
+    if (lockedContext) lockedContext->operationLock().unlock();
+  }
+  switch (outcome.outcome) {
+    case OperationOutcome::later:
+      return;
+    case OperationOutcome::result:
+      callFunctionResultOuter = std::move(outcome.value);
+      break;
+    case OperationOutcome::noResult:
+      break;
+  }
+
+  if (control && createdControl) {
+    Ref<Control> created = control;
+    created->run(*interpretation, context, Continuation(Ref<Resumable>(this), step(kControlReport, 0)));
+    return;
+  }
+  finishWithResult();
+}
+
+void NodeRun::finishWithResult() {
+  if (reverseArrayAfter && context.isObject()) context.asObject()->reverseArray();
+  if (callFunctionResultOuter.isNothing()) {
+    Continuation k = std::move(callback);
+    k(Value());
+    return;
+  }
+  deliver(callFunctionResultOuter);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Result delivery
+
+void NodeRun::deliver(Value result) {
+  if (subContextCallback_.empty()) {
+    interpretation->deliverLater(std::move(callback), std::move(result));
+    return;
+  }
+  // The continuations of the chain ("$a->b()->c"): each runs with the result as its context.
+  convertedResult_ = result.isObject() ? std::move(result) : values::parseInputVariable(result);
+  applyContinuation(0);
+}
+
+void NodeRun::applyContinuation(std::size_t index) {
+  subContextCallback_[index]->evaluate(
+      convertedResult_,
+      Continuation(Ref<Resumable>(this), step(kContinuationResult, static_cast<std::uint32_t>(index))));
+}
+
+void NodeRun::enumerateReferences(const values::ReferenceVisitor& visitor) const {
+  if (context.asManaged()) visitor(*context.asManaged());
+  values::visitReference(visitor, control);
+  values::visitReference(visitor, preserveContext);
+  values::visitReference(visitor, lastCurrentFunctionContext);
+  if (callFunctionResultOuter.asManaged()) visitor(*callFunctionResultOuter.asManaged());
+  for (const auto& evaluation : subContextCallback_) values::visitReference(visitor, evaluation);
+}
+
+}  // namespace tovi::interpreter

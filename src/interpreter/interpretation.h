@@ -1,0 +1,158 @@
+#pragma once
+// PHPInterpretation: one running script program. It holds the interpretation definition, the program
+// trees handed over by the front end, the global context with the native globals, and the
+// interpretation queue on which every step of script execution runs.
+//
+//   auto interpretation = PHPInterpretation::create({.monitor = &monitor});   // initGlobalContext
+//   interpretation->setItemsMain(std::move(program));
+//   interpretation->start([] { /* the last statement has finished */ });
+//   ... wait until the monitor is idle ...
+//   interpretation->dispose();   // when nothing of the run is pending any more
+//
+// Evaluation is continuation-passing (execution_engine.cpp): `execute` never returns a node's value,
+// it hands it to a continuation, at once or later on a worker of the queue. Every operation result is
+// delivered in a new task, so a chain of script work never grows the native stack and other chains run
+// in between.
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "documents/documents.h"
+#include "frontend/parse_node.h"
+#include "interpreter/continuation.h"
+#include "interpreter/control.h"
+#include "interpreter/operation.h"
+#include "platform/concurrent_queue.h"
+#include "platform/task.h"
+#include "values/interpretation_link.h"
+#include "values/script_function.h"
+#include "values/script_object.h"
+#include "values/value.h"
+
+namespace tovi::platform {
+class ActivityMonitor;
+class MainQueue;
+}  // namespace tovi::platform
+
+namespace tovi::interpreter {
+
+// The program handed over by the front end ("parse_results"): the program trees, and whatever owns
+// their nodes (the files' node arenas), kept alive as long as the interpretation runs them.
+struct ScriptProgram {
+  std::vector<frontend::ParseNode*> items;
+  std::vector<std::shared_ptr<const void>> owners;
+};
+
+// Creates a native global ("object", "date", "files", "math") for a new interpretation; the library
+// installs its own factories, the interpreter's defaults give a minimal "object" and empty objects.
+using NativeGlobalFactory =
+    std::function<values::Ref<values::PHPScriptObject>(class PHPInterpretation& interpretation)>;
+
+struct InterpretationOptions {
+  // Counts the tasks of the interpretation queue (idle detection); optional.
+  platform::ActivityMonitor* monitor = nullptr;
+  // Workers of the interpretation queue; 0: one per hardware thread.
+  unsigned workers = 0;
+  // The main thread's queue, for native objects that must work there; optional.
+  platform::MainQueue* mainQueue = nullptr;
+  // Receives each line of the "log" built-in; default: standard output.
+  std::function<void(std::string_view line)> logSink;
+  // Receives the engine's diagnostics (calls of values that are not functions, ...); default:
+  // standard error.
+  std::function<void(std::string_view line)> diagnosticSink;
+};
+
+class PHPInterpretation final : public values::InterpretationLink {
+ public:
+  // A new interpretation with its global context (initGlobalContext has run).
+  static values::Ref<PHPInterpretation> create(InterpretationOptions options = {});
+  ~PHPInterpretation() override;
+
+  // Native globals made for every new interpretation, by variable name; set before creating
+  // interpretations (the library does this once at start-up).
+  static void setNativeGlobalFactory(std::string_view name, NativeGlobalFactory factory);
+
+  // ---- Part of the run's life ----
+
+  // Stores the program, after removing white space and comments from every tree.
+  void setItemsMain(ScriptProgram items);
+  void setItemsMain(ScriptProgram items, const documents::InterpretationDefinition& definition);
+  // Runs the first program tree; callback runs when its last statement has finished (on a worker).
+  // Returns once the first asynchronous step is scheduled.
+  void start(std::function<void()> callback);
+  // Publishes a native object under "data" or "media" in the current context.
+  void setPHPData(values::Ref<values::PHPScriptObject> data);
+  void setPHPMedia(values::Ref<values::PHPScriptObject> media);
+  // Breaks the reference cycles of a finished run (global variables, classes, cached statement
+  // results, the program). Call only when nothing of the run is pending any more.
+  void dispose();
+
+  // Removes "WhiteSpace" and "comment" children from the node's children, recursively, in place.
+  static frontend::ParseNode* removeWhiteSpace(frontend::ParseNode* node);
+
+  // ---- Members ----
+
+  const documents::InterpretationDefinition& definition() const { return *definition_; }
+  const documents::Labels& labels() const { return documents_->labels(); }
+  const std::vector<frontend::ParseNode*>& parsedTree() const { return parsedTree_; }
+  values::PHPScriptFunction* globalContext() const { return globalContext_.get(); }
+  values::PHPScriptFunction* currentContext() const { return globalContext_.get(); }
+  values::PHPScriptObject* mainObjectItem() const { return mainObjectItem_.get(); }
+  platform::ConcurrentQueue& messagesQueue() { return *messagesQueue_; }
+  platform::MainQueue* mainQueue() const { return options_.mainQueue; }
+  values::PHPScriptFunction* globalContextFunction() const override { return globalContext_.get(); }
+
+  // ---- Engine (execution_engine.cpp) ----
+
+  // Evaluates a node and hands its value to callback exactly once.
+  void execute(const frontend::ParseNode* node, values::Value context, values::Ref<Control> control,
+               values::Ref<values::PHPScriptFunction> preserveContext,
+               values::Ref<values::PHPScriptFunction> lastCurrentFunctionContext, Continuation callback);
+  // Runs a task on the interpretation queue.
+  void dispatch(platform::Task task) {
+    if (messagesQueue_) messagesQueue_->async(std::move(task));  // nothing runs after dispose
+  }
+  // Calls the continuation with the value in a new task on the interpretation queue.
+  void deliverLater(Continuation continuation, values::Value value);
+  Operation operationOf(const documents::DefinitionEntry& entry) const;
+  // The node's leaf value ("text_value") as a script value; texts are converted once per node.
+  values::Value leafValue(const frontend::ParseNode& node) const;
+
+  // ---- Output ----
+
+  void writeLogLine(std::string_view line);
+  void diagnostic(std::string_view line);
+
+ private:
+  explicit PHPInterpretation(InterpretationOptions options);
+  void initGlobalContext();
+  void publish(std::string_view name, values::Ref<values::PHPScriptObject> object);
+
+  InterpretationOptions options_;
+  const documents::Documents* documents_;
+  const documents::InterpretationDefinition* definition_;
+  std::vector<Operation> operations_;  // by documents::OperationId
+  documents::LabelId whiteSpaceLabel_;
+  documents::LabelId commentLabel_;
+  documents::LabelId asyncFunctionPrefixLabel_;
+
+  values::Ref<values::PHPScriptFunction> globalContext_;
+  values::Ref<values::PHPScriptObject> mainObjectItem_;
+  std::unique_ptr<platform::ConcurrentQueue> messagesQueue_;
+
+  // Written by setItemsMain before the run, read by every worker afterwards.
+  ScriptProgram program_;
+  std::vector<frontend::ParseNode*> parsedTree_;
+
+  std::mutex outputMutex_;
+};
+
+// The Value of an engine-only empty native map (the value of an evaluation started without a node).
+values::Value emptyNativeMap();
+
+}  // namespace tovi::interpreter

@@ -1,0 +1,96 @@
+#pragma once
+// NodeRun: the run state of one evaluation of one node (the engine's per-node state). A node may be
+// under evaluation several times at once (recursion, concurrent messages); each evaluation has its
+// own NodeRun, which lives until its continuation has been called.
+//
+// The steps of the walk (execution_engine.cpp) are members; each asynchronous step resumes the run
+// through a Continuation that names the step (`resume`).
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "documents/interpretation_definition.h"
+#include "frontend/parse_node.h"
+#include "interpreter/continuation.h"
+#include "interpreter/control.h"
+#include "interpreter/evaluation_reference.h"
+#include "interpreter/operation.h"
+#include "values/script_function.h"
+#include "values/value.h"
+
+namespace tovi::interpreter {
+
+class PHPInterpretation;
+
+class NodeRun final : public Resumable {
+ public:
+  // The built-in definition has at most three operands per entry; room for the adjustments.
+  static constexpr std::size_t kMaxOperands = 6;
+
+  NodeRun(PHPInterpretation& interpretation, const frontend::ParseNode& node,
+          const documents::DefinitionEntry& entry);
+
+  void resume(std::uint32_t step, values::Value value) override;
+
+  // Starts the walk once the construction step has run.
+  void start();
+
+  void enumerateReferences(const values::ReferenceVisitor& visitor) const override;
+
+  // -- set by `execute` before `start`, then owned by whichever thread runs the current step
+  values::Ref<PHPInterpretation> interpretation;
+  const frontend::ParseNode& node;
+  const documents::DefinitionEntry& entry;
+  Operation function = Operation::none;
+  values::Value context;  // changed by "set_context" operands (never after a fork in this definition)
+  values::Ref<Control> control;
+  values::Ref<values::PHPScriptFunction> preserveContext;
+  values::Ref<values::PHPScriptFunction> lastCurrentFunctionContext;
+  Continuation callback;
+  bool createdControl = false;
+  bool reverseArrayAfter = false;         // "post_function" "reverse_array"
+  values::Value callFunctionResultOuter;  // the created object, then the operation's result
+
+ private:
+  enum StepKind : std::uint32_t {
+    kOperandResult = 1,
+    kOperandResultForked,
+    kStatementResult,
+    kControlReport,
+    kOperationResult,
+    kContinuationResult,
+  };
+  static std::uint32_t step(StepKind kind, std::uint32_t index) { return kind << 16 | index; }
+
+  // Operand walk (mainIterationCallback) and join.
+  void operandStep(std::uint32_t index);
+  void storeOperand(std::uint32_t index, values::Value value);
+  void join();
+  // mainContinueCallback
+  void continueWithOperands(std::vector<values::Value> operands);
+  // Statement-list walk (iterationCallbackOuter)
+  void walkStatements(std::size_t from);
+  void statementDelivered(std::size_t index, values::Value result);
+  // Operation call (mainFunctionCallback)
+  void callOperation(std::vector<values::Value> operands);
+  void finishWithResult();
+  // Result delivery (mainResultsCallback, callbackWrapOuter)
+  void deliver(values::Value result);
+  void applyContinuation(std::size_t index);
+
+  // -- operand walk: count of branches still running, values by operand index
+  std::atomic<int> count_{0};
+  values::Value operandValues_[kMaxOperands];
+  std::vector<values::Ref<PHPScriptEvaluationReference>> subContextCallback_;
+
+  // -- statement-list walk
+  std::vector<values::Value> collected_;
+  std::atomic<std::uint8_t> walkState_{0};
+
+  // -- continuations of the result
+  values::Value convertedResult_;
+  std::vector<values::Value> continuationResults_;
+};
+
+}  // namespace tovi::interpreter

@@ -1,0 +1,49 @@
+// Memory: a finished run gives back what it used, so running a program again and again does not grow
+// the process.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "fixture_runner.h"
+
+namespace tovi::interpreter::testing {
+namespace {
+
+long residentKilobytes() {
+  std::ifstream statm("/proc/self/statm");
+  long size = 0;
+  long resident = 0;
+  statm >> size >> resident;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+TEST(Memory, RepeatedRunsOfALoopProgramDoNotGrowTheProcess) {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a sanitizer's own bookkeeping dominates the resident size";
+#endif
+  const auto script = writeTemporaryScript("memory_loop", R"(
+$i = 0;
+$sum = 0;
+$text = '';
+while ($i < 10000) {
+  $sum = $sum + $i;
+  $text = $i . ':' . $sum;
+  $i++;
+}
+$object->log($sum);
+)");
+  long afterFirst = 0;
+  for (int run = 0; run < 20; ++run) {
+    const CollectedRun result = runFile(script);
+    ASSERT_EQ(result.outcome.status, RunStatus::completed) << result.outcome.message;
+    ASSERT_EQ(result.lines, std::vector<std::string>{"49995000"});
+    if (run == 0) afterFirst = residentKilobytes();
+  }
+  const long afterLast = residentKilobytes();
+  EXPECT_LE(afterLast, afterFirst + afterFirst / 10)
+      << "after the first run: " << afterFirst << " KiB, after the last: " << afterLast << " KiB";
+}
+
+}  // namespace
+}  // namespace tovi::interpreter::testing
