@@ -9,30 +9,70 @@
 namespace tovi::frontend {
 namespace {
 
-void writeEscaped(std::ostream& out, std::string_view text) {
+// Output through a string buffer, handed to the stream in large pieces: streaming each token through
+// std::ostream costs more than building the text.
+class Sink {
+ public:
+  explicit Sink(std::ostream& out) : out_(out) {}
+  ~Sink() { flush(); }
+
+  Sink& operator<<(char c) {
+    buffer_.push_back(c);
+    return *this;
+  }
+  Sink& operator<<(std::string_view text) {
+    buffer_.append(text);
+    return *this;
+  }
+  Sink& operator<<(std::int32_t number) {
+    char digits[16];
+    const auto result = std::to_chars(digits, digits + sizeof digits, number);
+    return write(digits, result.ptr - digits);
+  }
+  Sink& write(const char* data, std::ptrdiff_t size) {
+    buffer_.append(data, static_cast<std::size_t>(size));
+    return *this;
+  }
+  // Called between nodes, so a large tree never sits in memory twice.
+  void maybeFlush() {
+    if (buffer_.size() >= kFlushBytes) flush();
+  }
+
+ private:
+  static constexpr std::size_t kFlushBytes = 1 << 16;
+  void flush() {
+    out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    buffer_.clear();
+  }
+
+  std::ostream& out_;
+  std::string buffer_;
+};
+
+void writeEscaped(Sink& out, std::string_view text) {
   out << '"';
   for (char c : text) {
     switch (c) {
       case '"':
-        out << "\\\"";
+        out << std::string_view("\\\"");
         break;
       case '\\':
-        out << "\\\\";
+        out << std::string_view("\\\\");
         break;
       case '\n':
-        out << "\\n";
+        out << std::string_view("\\n");
         break;
       case '\r':
-        out << "\\r";
+        out << std::string_view("\\r");
         break;
       case '\t':
-        out << "\\t";
+        out << std::string_view("\\t");
         break;
       default:
         if (static_cast<unsigned char>(c) < 0x20) {
           char buffer[8];
           std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned char>(c));
-          out << buffer;
+          out << std::string_view(buffer);
         } else {
           out << c;
         }
@@ -72,9 +112,9 @@ std::string toUtf8(std::u16string_view text) {
   return out;
 }
 
-void writeNumber(std::ostream& out, double value) {
+void writeNumber(Sink& out, double value) {
   if (!std::isfinite(value)) {
-    out << "null";  // JSON has no infinity
+    out << std::string_view("null");  // JSON has no infinity
     return;
   }
   char buffer[32];
@@ -89,13 +129,14 @@ class Writer {
       : out_(out), labels_(labels), indent_(options.indent) {}
 
   void node(const ParseNode& node, int depth) {
+    out_.maybeFlush();
     out_ << '{';
     bool first = true;
     const auto key = [&](std::string_view name) {
       if (!first) out_ << ',';
       first = false;
       newline(depth + 1);
-      out_ << '"' << name << "\":" << (indent_ >= 0 ? " " : "");
+      out_ << '"' << name << std::string_view(indent_ >= 0 ? "\": " : "\":");
     };
     key("label");
     writeEscaped(out_, node.label < labels_.size() ? std::string_view(labels_.name(node.label)) : "");
@@ -125,7 +166,8 @@ class Writer {
  private:
   void newline(int depth) {
     if (indent_ < 0) return;
-    out_ << '\n' << std::string(static_cast<std::size_t>(depth * indent_), ' ');
+    out_ << '\n';
+    for (int i = 0; i < depth * indent_; ++i) out_ << ' ';
   }
 
   void value(const TextValue& value) {
@@ -134,13 +176,13 @@ class Writer {
     } else if (const auto* number = std::get_if<double>(&value)) {
       writeNumber(out_, *number);
     } else if (const auto* boolean = std::get_if<bool>(&value)) {
-      out_ << (*boolean ? "true" : "false");
+      out_ << std::string_view(*boolean ? "true" : "false");
     } else {
-      out_ << "null";
+      out_ << std::string_view("null");
     }
   }
 
-  std::ostream& out_;
+  Sink out_;
   const documents::Labels& labels_;
   int indent_;
 };
