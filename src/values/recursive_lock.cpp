@@ -4,12 +4,6 @@
 
 namespace tovi::values {
 
-std::uint32_t RecursiveLock::currentThreadTag() noexcept {
-  static std::atomic<std::uint32_t> nextTag{1};
-  thread_local const std::uint32_t tag = nextTag.fetch_add(1, std::memory_order_relaxed);
-  return tag;
-}
-
 void RecursiveLock::acquireSlow() noexcept {
   // Short spin first: the sections these locks guard are a few hundred nanoseconds at most.
   for (int spin = 0; spin < 64; ++spin) {

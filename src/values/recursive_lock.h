@@ -8,6 +8,11 @@
 
 namespace tovi::values {
 
+namespace detail {
+inline std::atomic<std::uint32_t> nextThreadTag{1};
+inline thread_local std::uint32_t threadTag = 0;  // constant-initialised: no guard on each access
+}  // namespace detail
+
 class RecursiveLock {
  public:
   RecursiveLock() = default;
@@ -46,7 +51,11 @@ class RecursiveLock {
     acquireSlow();
   }
   void acquireSlow() noexcept;
-  static std::uint32_t currentThreadTag() noexcept;
+  static std::uint32_t currentThreadTag() noexcept {
+    if (detail::threadTag == 0)
+      detail::threadTag = detail::nextThreadTag.fetch_add(1, std::memory_order_relaxed);
+    return detail::threadTag;
+  }
 
   std::atomic<std::uint32_t> state_{kFree};
   std::atomic<std::uint32_t> owner_{0};  // tag of the holding thread, 0 when free

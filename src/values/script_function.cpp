@@ -393,6 +393,11 @@ Value PHPScriptFunction::setVariableValueInContext(const Value& name, const Valu
 
 Value PHPScriptFunction::getDictionaryValue(const Value& key, LookupOptions options, PHPScriptObject*) {
   if (!key.isText()) return Value();
+  // "parent" of a method is the level above the object the method belongs to.
+  if (key.textView() == u"parent") {
+    PHPScriptObject* owner = prototype();
+    return Value::object(owner ? owner->prototype() : nullptr);
+  }
   Locked hold(containerLock_);
   if (isReleased()) return Value();
   const Value* member = dictionary_.find(key);

@@ -122,7 +122,7 @@ class PHPScriptFunction : public PHPScriptObject {
   Value setVariableValueInContext(const Value& name, const Value& value, const Value& defineInContext,
                                   const Value& inputParameter, const Value& overrideThis,
                                   PHPScriptObject* context) override;
-  // Function form: text keys only, no access control, no prototype walk.
+  // Function form: text keys only ("parent" answered first), no access control, no prototype walk.
   Value getDictionaryValue(const Value& key, LookupOptions options = {},
                            PHPScriptObject* context = nullptr) override;
   // Function form: the evaluated, prepared value under the key, without key order.

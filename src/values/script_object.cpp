@@ -17,12 +17,15 @@ constexpr std::u16string_view kPublic = u"public";
 constexpr std::u16string_view kPrivate = u"private";
 constexpr std::u16string_view kProtected = u"protected";
 
-// An access flag with its spaces removed, or an empty view when there is none.
-std::u16string flagWithoutSpaces(const Value& flag) {
-  if (!flag.isText()) return {};
-  std::u16string text(flag.textView());
-  std::erase(text, u' ');
-  return text;
+// Compares an access flag with a word, ignoring spaces in the flag.
+bool flagIs(std::u16string_view flag, std::u16string_view word) {
+  std::size_t matched = 0;
+  for (char16_t unit : flag) {
+    if (unit == u' ') continue;
+    if (matched == word.size() || unit != word[matched]) return false;
+    ++matched;
+  }
+  return matched == word.size();
 }
 
 // The index a number key names, or -1 when it names none (negative counts as too large).
@@ -285,7 +288,8 @@ Value PHPScriptObject::getDictionaryValue(const Value& key, LookupOptions option
     if (options.returnReference) return memberReference(key, this);
     return valueAtIndexLocked(key);
   }
-  const Value name = key.isNumber() ? makeIntoString(key) : key;
+  Value numberName;
+  const Value& name = key.isNumber() ? (numberName = makeIntoString(key)) : key;
   if (name.isText()) {
     const std::u16string_view text = name.textView();
     if (text == u"is_array") return Value::text(isList ? u"true" : u"false");
@@ -301,19 +305,24 @@ Value PHPScriptObject::getDictionaryValue(const Value& key, LookupOptions option
 
   if (const Value* member = dictionary_.find(name)) {
     if (options.returnReference) return memberReference(name, this);
-    // Access control from the viewpoint: the object that owns the running method.
+    // Access control. The flag defaults to "public"; a function member carries its own flag, and a
+    // function without one is visible from everywhere.
+    Value flag;
+    bool flagAbsent = false;
+    if (const PHPScriptFunction* function = member->asFunction()) {
+      flag = function->accessFlag();
+      flagAbsent = flag.isNothing();
+    } else if (hasAccessFlags()) {
+      flag = accessFlags().get(name);
+    }
+    const std::u16string_view flagText = flag.isText() ? flag.textView() : kPublic;
+    if (flagAbsent || flagIs(flagText, kPublic)) return *member;
+    // The viewpoint is the object that owns the running method.
     PHPScriptObject* viewpoint = context ? context : this;
     if (viewpoint->isFunction()) viewpoint = viewpoint->prototype();
-    Value flag = hasAccessFlags() ? accessFlags().get(name) : Value();
-    if (flag.isNothing()) flag = Value::text(kPublic);
-    if (member->isFunction()) flag = member->asFunction()->accessFlag();
-    const std::u16string flagText = flagWithoutSpaces(flag);
-    auto related = [&] { return viewpoint && viewpoint->isPrototypeOf(this); };
-    if (flagText == kPrivate) return related() ? *member : Value::undefined();
-    if (flag.isNothing() || viewpoint == this || flagText == kPublic ||
-        (flagText == kProtected && related())) {
-      return *member;
-    }
+    const bool related = viewpoint && viewpoint->isPrototypeOf(this);
+    if (flagIs(flagText, kPrivate)) return related ? *member : Value::undefined();
+    if (viewpoint == this || (flagIs(flagText, kProtected) && related)) return *member;
     return Value::undefined();
   }
 

@@ -100,7 +100,7 @@ TEST_F(PrototypeChain, ParentAndRelations) {
   EXPECT_EQ(bottom->getDictionaryValue(txt(u"parent")).asObject(), middle.get());
   auto method = methodOf(bottom);
   bottom->setDictionaryValue(txt(u"m"), Value::object(method), nullptr);
-  EXPECT_EQ(method->getDictionaryValue(txt(u"parent")).asObject(), nullptr);  // function form: plain member
+  EXPECT_EQ(method->getDictionaryValue(txt(u"parent")).asObject(), middle.get());  // above the method's owner
   EXPECT_TRUE(top->isPrototypeOf(bottom.get()));
   EXPECT_TRUE(bottom->isPrototypeOf(top.get()));
   EXPECT_FALSE(stranger->isPrototypeOf(top.get()));
