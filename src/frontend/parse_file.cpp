@@ -1,6 +1,7 @@
 #include "frontend/parse_file.h"
 
 #include "frontend/annotator.h"
+#include "frontend/deep_stack.h"
 #include "frontend/parser.h"
 #include "frontend/pre_tokenizer.h"
 
@@ -10,12 +11,19 @@ ParsedFile parseFile(std::string_view utf8_source, const documents::Documents& d
   ParsedFile file;
   file.source = fromUtf8(utf8_source);
   file.preprocessed = preprocess(file.source);
-  const std::u16string_view text = file.preprocessed.text;
-  const PreTokenIndexes tokens(text);
-  auto nodes = parse(text, tokens, *file.arena, documents, &file.furthest_position);
-  if (!nodes || nodes->empty()) return file;
-  file.tree = nodes->front();
-  Annotator(text, *file.arena, documents).annotate(*file.tree);
+  // Parsing, post-processing and annotation all recurse as deep as the text nests.
+  runDeep([&] {
+    const std::u16string_view text = file.preprocessed.text;
+    const PreTokenIndexes tokens(text);
+    ParseReport report;
+    auto nodes = parse(text, tokens, *file.arena, documents, &report);
+    file.furthest_position = report.furthest_position;
+    file.too_large = report.too_large;
+    file.too_deep = report.too_deep;
+    if (!nodes || nodes->empty()) return;
+    file.tree = nodes->front();
+    Annotator(text, *file.arena, documents).annotate(*file.tree);
+  });
   return file;
 }
 

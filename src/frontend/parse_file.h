@@ -23,6 +23,10 @@ struct ParsedFile {
   ParseNode* tree = nullptr;
   // When the parse failed: the furthest position (in the preprocessed text) the parser reached.
   std::int32_t furthest_position = 0;
+  // When the parse failed because the text is longer than the parser can index, or nests deeper
+  // than it follows (Parser::kMaxNesting).
+  bool too_large = false;
+  bool too_deep = false;
 
   bool ok() const { return tree != nullptr; }
   // Where the parse got stuck, in the source as written.

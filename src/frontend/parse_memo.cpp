@@ -2,34 +2,36 @@
 
 #include <algorithm>
 #include <bit>
+#include <limits>
 
 namespace tovi::frontend {
 
 namespace {
-constexpr std::size_t kMinimumSlots = 64;
+constexpr std::size_t kInitialSlots = 1024;
 }  // namespace
 
-ParseMemo::ParseMemo(std::size_t state_count, std::size_t expected_positions)
-    : state_count_(state_count == 0 ? 1 : state_count) {
-  // About two states looked at per position is typical; the table doubles when it passes 3/4 full.
-  const std::size_t wanted = std::bit_ceil(std::max(kMinimumSlots, expected_positions * 4));
-  slots_.resize(wanted);
-  shift_ = 64 - static_cast<unsigned>(std::countr_zero(wanted));
+ParseMemo::ParseMemo(std::size_t state_count)
+    : state_count_(static_cast<std::uint32_t>(std::max<std::size_t>(state_count, 1))),
+      slots_(kInitialSlots),
+      shift_(64 - static_cast<unsigned>(std::countr_zero(kInitialSlots))) {}
+
+std::size_t ParseMemo::maxPositions(std::size_t state_count) {
+  return (std::numeric_limits<std::uint32_t>::max() - 1) / std::max<std::size_t>(state_count, 1) - 1;
 }
 
-const ParseMemo::Slot* ParseMemo::find(std::uint64_t key) const {
+const ParseMemo::Slot* ParseMemo::findSlot(std::uint32_t key) const {
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = indexOf(key);; i = (i + 1) & mask) {
+  for (std::size_t i = home(key);; i = (i + 1) & mask) {
     const Slot& slot = slots_[i];
     if (slot.key == key) return &slot;
     if (slot.key == 0) return nullptr;
   }
 }
 
-ParseMemo::Slot& ParseMemo::slotFor(std::uint64_t key) {
-  if ((size_ + 1) * 4 > slots_.size() * 3) grow();
+ParseMemo::Slot& ParseMemo::slotFor(std::uint32_t key) {
+  if ((size_ + 1) * 10 > slots_.size() * 7) grow();
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = indexOf(key);; i = (i + 1) & mask) {
+  for (std::size_t i = home(key);; i = (i + 1) & mask) {
     Slot& slot = slots_[i];
     if (slot.key == key) return slot;
     if (slot.key == 0) {
@@ -47,18 +49,10 @@ void ParseMemo::grow() {
   const std::size_t mask = slots_.size() - 1;
   for (const Slot& slot : old) {
     if (slot.key == 0) continue;
-    std::size_t i = indexOf(slot.key);
+    std::size_t i = home(slot.key);
     while (slots_[i].key != 0) i = (i + 1) & mask;
     slots_[i] = slot;
   }
-}
-
-bool ParseMemo::failed(std::int32_t position, std::uint32_t state, std::uint32_t alternative) const {
-  if (alternative >= kAlternativeBits) {
-    return overflow_failures_.contains({key(position, state), alternative});
-  }
-  const Slot* slot = find(key(position, state));
-  return slot && (slot->bits >> alternative & 1u);
 }
 
 void ParseMemo::setFailed(std::int32_t position, std::uint32_t state, std::uint32_t alternative) {
@@ -66,7 +60,7 @@ void ParseMemo::setFailed(std::int32_t position, std::uint32_t state, std::uint3
     overflow_failures_.insert({key(position, state), alternative});
     return;
   }
-  slotFor(key(position, state)).bits |= 1u << alternative;
+  slotFor(key(position, state)).value |= 1u << alternative;
 }
 
 }  // namespace tovi::frontend

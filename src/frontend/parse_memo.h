@@ -1,7 +1,10 @@
 #pragma once
 // The parser's success and failure memos in one table: for each (position, state) that the parser has
-// looked at, the node the state produced there (success memo) and the alternatives that failed there
-// (failure memo). One open-addressing table keeps both compact; most positions see only a few states.
+// recorded, either the node the state produced there (success memo) or the alternatives that failed
+// there (failure memo). Once a state has a node at a position the parser never asks about its failed
+// alternatives again, so a slot holds one or the other.
+//
+// Open addressing with linear probing and 8-byte slots.
 
 #include <cstdint>
 #include <set>
@@ -15,62 +18,70 @@ inline constexpr NodeId kNoNode = -1;
 
 class ParseMemo {
  public:
-  // Cached outcome of a state's pre-filter at a position.
-  enum class Filter : std::uint8_t { kUnknown, kPassed, kRejected };
+  // What the memo knows about a state at a position.
+  class Entry {
+   public:
+    NodeId node() const {
+      return (value_ & kSuccessTag) ? static_cast<NodeId>(value_ & ~kSuccessTag) : kNoNode;
+    }
+    bool failed(std::uint32_t alternative) const {
+      return !(value_ & kSuccessTag) && alternative < kAlternativeBits && (value_ >> alternative & 1u);
+    }
 
-  explicit ParseMemo(std::size_t state_count, std::size_t expected_positions = 0);
+   private:
+    friend class ParseMemo;
+    explicit Entry(std::uint32_t value) : value_(value) {}
+    std::uint32_t value_;
+  };
 
-  NodeId success(std::int32_t position, std::uint32_t state) const {
-    const Slot* slot = find(key(position, state));
-    return slot ? slot->node : kNoNode;
+  // Positions times states must fit the 32-bit keys; see maxPositions.
+  explicit ParseMemo(std::size_t state_count);
+
+  // The largest text (in positions) the memo can key for this many states.
+  static std::size_t maxPositions(std::size_t state_count);
+
+  Entry find(std::int32_t position, std::uint32_t state) const {
+    const Slot* slot = findSlot(key(position, state));
+    return Entry(slot ? slot->value : 0);
   }
+  // Alternatives from kAlternativeBits on (no built-in state has that many) are kept aside.
+  bool failed(Entry entry, std::int32_t position, std::uint32_t state, std::uint32_t alternative) const {
+    if (alternative < kAlternativeBits) return entry.failed(alternative);
+    return overflow_failures_.contains({key(position, state), alternative});
+  }
+
   void setSuccess(std::int32_t position, std::uint32_t state, NodeId node) {
-    slotFor(key(position, state)).node = node;
+    slotFor(key(position, state)).value = kSuccessTag | static_cast<std::uint32_t>(node);
   }
-
-  bool failed(std::int32_t position, std::uint32_t state, std::uint32_t alternative) const;
   void setFailed(std::int32_t position, std::uint32_t state, std::uint32_t alternative);
-
-  Filter filter(std::int32_t position, std::uint32_t state) const {
-    const Slot* slot = find(key(position, state));
-    return slot ? static_cast<Filter>(slot->bits >> kFilterShift) : Filter::kUnknown;
-  }
-  void setFilter(std::int32_t position, std::uint32_t state, Filter filter) {
-    Slot& slot = slotFor(key(position, state));
-    slot.bits = (slot.bits & kAlternativeMask) | (static_cast<std::uint32_t>(filter) << kFilterShift);
-  }
 
   std::size_t size() const { return size_; }
   std::size_t memoryBytes() const { return slots_.capacity() * sizeof(Slot); }
 
  private:
-  // Alternatives 0..29 are bits of `bits`; the top two bits hold the pre-filter outcome. States with
-  // more alternatives (no built-in state has) spill into `overflow_failures_`.
-  static constexpr std::uint32_t kAlternativeBits = 30;
-  static constexpr std::uint32_t kAlternativeMask = (1u << kAlternativeBits) - 1;
-  static constexpr std::uint32_t kFilterShift = kAlternativeBits;
+  static constexpr std::uint32_t kSuccessTag = 0x80000000u;
+  static constexpr std::uint32_t kAlternativeBits = 31;
 
   struct Slot {
-    std::uint64_t key = 0;  // 0: empty
-    NodeId node = kNoNode;
-    std::uint32_t bits = 0;
+    std::uint32_t key = 0;  // 0: empty
+    std::uint32_t value = 0;
   };
 
-  std::uint64_t key(std::int32_t position, std::uint32_t state) const {
-    return static_cast<std::uint64_t>(position) * state_count_ + state + 1;
+  std::uint32_t key(std::int32_t position, std::uint32_t state) const {
+    return static_cast<std::uint32_t>(position) * state_count_ + state + 1;
   }
-  const Slot* find(std::uint64_t key) const;
-  Slot& slotFor(std::uint64_t key);
-  void grow();
-  std::size_t indexOf(std::uint64_t key) const {
+  std::size_t home(std::uint32_t key) const {
     return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
   }
+  const Slot* findSlot(std::uint32_t key) const;
+  Slot& slotFor(std::uint32_t key);
+  void grow();
 
-  std::uint64_t state_count_;
+  std::uint32_t state_count_;
   std::vector<Slot> slots_;
-  unsigned shift_ = 64;
+  unsigned shift_;
   std::size_t size_ = 0;
-  std::set<std::pair<std::uint64_t, std::uint32_t>> overflow_failures_;
+  std::set<std::pair<std::uint32_t, std::uint32_t>> overflow_failures_;
 };
 
 }  // namespace tovi::frontend

@@ -21,32 +21,37 @@ Parser::Parser(std::u16string_view text, const PreTokenIndexes& tokens, const do
       documents_(documents),
       grammar_(documents.grammar()),
       longest_match_(documents.labels().size(), 0),
+      single_run_state_(documents.labels().size(), 0),
       identifier_(documents.label("Identifier")),
       white_space_(documents.label("WhiteSpace")),
       string_(documents.label("String")),
       string_content_(documents.label("StringContent")),
       pre_filters_(documents.labels(), text),
-      memo_(documents.labels().size(), text.size()) {
+      memo_(documents.labels().size()),
+      too_large_(text.size() > ParseMemo::maxPositions(documents.labels().size())) {
   for (std::string_view name : kLongestMatchStates) {
     const LabelId id = documents.label(name);
     if (id != documents::kNoLabel) longest_match_[id] = 1;
   }
   for (const documents::GrammarState& state : grammar_.states()) {
+    int run_count = 0;
     for (const documents::Alternative& alternative : state.alternatives) {
       for (const documents::GrammarItem& item : alternative) {
         if (item.kind != documents::ItemKind::kRun) continue;
+        ++run_count;
         run_items_.push_back(&item);
         runs_.push_back(std::make_unique<CharacterRun>(item, grammar_));
       }
     }
+    // With one run in the state, the run memo can only repeat what the run itself would answer.
+    if (run_count == 1 && state.id < single_run_state_.size()) single_run_state_[state.id] = 1;
   }
-  nodes_.reserve(text.size());
-  child_ids_.reserve(text.size());
 }
 
 Parser::~Parser() = default;
 
 std::optional<std::vector<NodeId>> Parser::parseTopLevel() {
+  if (too_large_) return std::nullopt;
   std::vector<NodeId> result;
   std::int32_t position = 0;
   while (position < size_) {
@@ -60,14 +65,25 @@ std::optional<std::vector<NodeId>> Parser::parseTopLevel() {
       }
     }
     // A start state that matches without consuming would repeat for ever; no built-in state can.
-    if (last == kNoNode || position == round_start) return std::nullopt;
+    if (last == kNoNode || position == round_start || too_deep_) return std::nullopt;
   }
   return result;
 }
 
 NodeId Parser::subParse(LabelId state, std::int32_t position) {
   ++statistics_.states_requested;
-  if (position >= size_ || position < step_bound_) return kNoNode;
+  if (too_deep_ || depth_ >= kMaxNesting) {
+    too_deep_ = true;  // abandons the parse: every open request fails from here on
+    return kNoNode;
+  }
+  ++depth_;
+  const NodeId node = parseState(state, position);
+  --depth_;
+  return node;
+}
+
+NodeId Parser::parseState(LabelId state, std::int32_t position) {
+  if (position >= size_ || position < step_bound_ || too_large_) return kNoNode;
   const documents::GrammarState* definition = grammar_.state(state);
   const bool longest = longest_match_[state] != 0;
   NodeId best = kNoNode;
@@ -94,7 +110,8 @@ NodeId Parser::subParse(LabelId state, std::int32_t position) {
 
 NodeId Parser::subState(const documents::Alternative& alternative, std::int32_t position, LabelId state,
                         std::uint32_t alternative_index) {
-  if (const NodeId memoised = memo_.success(position, state); memoised != kNoNode) {
+  const ParseMemo::Entry known = memo_.find(position, state);
+  if (const NodeId memoised = known.node(); memoised != kNoNode) {
     ++statistics_.memo_hits;
     run_memo_.clear();
     return memoised;
@@ -104,56 +121,51 @@ NodeId Parser::subState(const documents::Alternative& alternative, std::int32_t 
     run_memo_.clear();
     return hit;
   }
-  if (memo_.failed(position, state, alternative_index)) {
+  if (memo_.failed(known, position, state, alternative_index)) {
     ++statistics_.failure_memo_hits;
     return kNoNode;
   }
-  if (isSkipCharacter(position)) {
-    memo_.setFailed(position, state, alternative_index);
-    return kNoNode;
-  }
-  if (pre_filters_.has(state)) {
-    ParseMemo::Filter filter = memo_.filter(position, state);
-    if (filter == ParseMemo::Filter::kUnknown) {
-      ++statistics_.prefilter_runs;
-      filter =
-          pre_filters_.admits(state, position) ? ParseMemo::Filter::kPassed : ParseMemo::Filter::kRejected;
-      memo_.setFilter(position, state, filter);
-    }
-    if (filter == ParseMemo::Filter::kRejected) {
-      memo_.setFailed(position, state, alternative_index);
-      return kNoNode;
-    }
-  }
+  // Failures that depend on nothing but the text at this position (skip characters, pre-filters, a
+  // first item that reads the text directly) come out the same whenever they are tried again, so they
+  // are not recorded: the failure memo would only answer what one more test answers anyway.
+  if (isSkipCharacter(position)) return kNoNode;
+  if (pre_filters_.has(state) && !pre_filters_.admits(state, position)) return kNoNode;
 
   ++statistics_.alternatives_tried;
   const std::size_t mark = child_stack_.size();
   std::int32_t at = position;
   bool failed = false;
+  bool failed_first_item_purely = false;
   for (const documents::GrammarItem& item : alternative) {
     ++statistics_.items_tried;
+    const bool first_item = &item == &alternative.front();
     furthest_ = std::max(furthest_, at);
     switch (item.kind) {
       case documents::ItemKind::kRun: {
         const std::int32_t end = runItem(item, position, state, at);
-        if (end < 0)
-          failed = true;
-        else
+        if (end >= 0) {
           at = end;
+        } else {
+          failed = true;
+          failed_first_item_purely = first_item && single_run_state_[state];
+        }
         break;
       }
       case documents::ItemKind::kTerminal: {
         std::int32_t end = 0;
-        if (terminalAt(item.terminal, at, end))
+        if (terminalAt(item.terminal, at, end)) {
           at = end;
-        else
+        } else {
           failed = true;
+          failed_first_item_purely = first_item;
+        }
         break;
       }
       case documents::ItemKind::kNonTerminal: {
         if (!item.not_characters.empty() && at < size_ &&
             item.not_characters.find(text_[at]) != std::u16string::npos) {
           failed = true;
+          failed_first_item_purely = first_item;
           break;
         }
         for (LabelId excluded : item.not_states) {
@@ -177,7 +189,7 @@ NodeId Parser::subState(const documents::Alternative& alternative, std::int32_t 
   }
   if (failed) {
     child_stack_.resize(mark);
-    memo_.setFailed(position, state, alternative_index);
+    if (!failed_first_item_purely) memo_.setFailed(position, state, alternative_index);
     return kNoNode;
   }
 
@@ -238,8 +250,8 @@ NodeId Parser::newNode(LabelId label, std::int32_t start, std::int32_t stop,
                        std::span<const NodeId> children) {
   ++statistics_.nodes_built;
   const auto first_child = static_cast<std::int32_t>(child_ids_.size());
-  child_ids_.insert(child_ids_.end(), children.begin(), children.end());
-  nodes_.push_back({label, start, stop, first_child, static_cast<std::int32_t>(children.size())});
+  for (NodeId child : children) child_ids_.push_back(child);
+  nodes_.push_back({label, static_cast<std::uint16_t>(children.size()), start, stop, first_child});
   return static_cast<NodeId>(nodes_.size() - 1);
 }
 
@@ -255,10 +267,10 @@ const CharacterRun& Parser::characterRun(const documents::GrammarItem& item) {
 
 ParserStatistics Parser::statistics() const {
   ParserStatistics result = statistics_;
-  result.prefilter_runs = pre_filters_.runs();
+  result.prefilter_runs = pre_filters_.patternRuns();
   result.memo_entries = memo_.size();
-  result.memory_bytes = memo_.memoryBytes() + nodes_.capacity() * sizeof(ParserNode) +
-                        child_ids_.capacity() * sizeof(NodeId) + child_stack_.capacity() * sizeof(NodeId);
+  result.memory_bytes = memo_.memoryBytes() + nodes_.memoryBytes() + child_ids_.memoryBytes() +
+                        child_stack_.capacity() * sizeof(NodeId);
   return result;
 }
 
@@ -277,20 +289,23 @@ ParseNode* Parser::toParseNode(NodeId id, NodeArena& arena) const {
 
 std::optional<std::vector<ParseNode*>> parse(std::u16string_view text, const PreTokenIndexes& tokens,
                                              NodeArena& arena, const documents::Documents& documents,
-                                             std::int32_t* furthest) {
-  std::optional<std::vector<ParseNode*>> result;
+                                             ParseReport* report) {
+  NodeArena unprocessed;
+  std::vector<ParseNode*> nodes;
   {
+    // The parser's tables go before post-processing makes its copies, so the two never add up.
     Parser parser(text, tokens, documents);
     const std::optional<std::vector<NodeId>> top = parser.parseTopLevel();
-    if (furthest) *furthest = parser.furthestPosition();
+    if (report) {
+      report->furthest_position = parser.furthestPosition();
+      report->too_large = parser.tooLarge();
+      report->too_deep = parser.tooDeep();
+    }
     if (!top) return std::nullopt;
-    NodeArena unprocessed;
-    std::vector<ParseNode*> nodes;
     nodes.reserve(top->size());
     for (NodeId id : *top) nodes.push_back(parser.toParseNode(id, unprocessed));
-    result = postProcess(nodes, arena, documents);
   }
-  return result;
+  return postProcess(nodes, arena, documents);
 }
 
 }  // namespace tovi::frontend

@@ -18,6 +18,7 @@
 
 #include "documents/documents.h"
 #include "frontend/character_run.h"
+#include "frontend/chunked_vector.h"
 #include "frontend/node_arena.h"
 #include "frontend/parse_memo.h"
 #include "frontend/pre_filters.h"
@@ -28,10 +29,10 @@ namespace tovi::frontend {
 // A node as the parser builds it: label, span [start, stop) and its children.
 struct ParserNode {
   LabelId label;
+  std::uint16_t child_count;  // at most the number of items of an alternative
   std::int32_t start;
   std::int32_t stop;
   std::int32_t first_child;  // index into the parser's child list
-  std::int32_t child_count;
 };
 
 // Work counters, for benchmarks and tests that check how much the parser did.
@@ -42,7 +43,7 @@ struct ParserStatistics {
   std::size_t memo_hits = 0;  // success memo
   std::size_t failure_memo_hits = 0;
   std::size_t index_hits = 0;
-  std::size_t prefilter_runs = 0;
+  std::size_t prefilter_runs = 0;  // pre-filters that needed the regular expression
   std::size_t nodes_built = 0;
   std::size_t memo_entries = 0;
   std::size_t memory_bytes = 0;  // memo, nodes and child lists at the end of the parse
@@ -66,12 +67,17 @@ class Parser {
   NodeId subParse(LabelId state, std::int32_t position);
 
   const ParserNode& node(NodeId id) const { return nodes_[id]; }
-  std::span<const NodeId> children(NodeId id) const {
-    const ParserNode& n = nodes_[id];
-    return {child_ids_.data() + n.first_child, static_cast<std::size_t>(n.child_count)};
-  }
+  NodeId child(NodeId id, std::size_t index) const { return child_ids_[nodes_[id].first_child + index]; }
 
   std::int32_t stepBound() const { return step_bound_; }
+  // A text longer than the memo can key (ParseMemo::maxPositions) is not parsed at all.
+  bool tooLarge() const { return too_large_; }
+  // The parse was abandoned because states nested deeper than kMaxNesting.
+  bool tooDeep() const { return too_deep_; }
+
+  // Nested state requests allowed before a parse is abandoned: each level costs a few hundred bytes
+  // of stack here and in the passes over the tree, so parse on a deep stack (runDeep).
+  static constexpr int kMaxNesting = 200000;
   // The furthest position at which the parser tried an item: where a failing text stopped making sense.
   std::int32_t furthestPosition() const { return furthest_; }
   ParserStatistics statistics() const;
@@ -86,6 +92,7 @@ class Parser {
     std::int32_t result;
   };
 
+  NodeId parseState(LabelId state, std::int32_t position);
   NodeId subState(const documents::Alternative& alternative, std::int32_t position, LabelId state,
                   std::uint32_t alternative_index);
   NodeId indexHit(LabelId state, std::int32_t position);
@@ -104,7 +111,8 @@ class Parser {
   const documents::Grammar& grammar_;
 
   // Label ids with a role in the parser.
-  std::vector<std::uint8_t> longest_match_;  // by label id
+  std::vector<std::uint8_t> longest_match_;     // by label id
+  std::vector<std::uint8_t> single_run_state_;  // by label id: the state has exactly one run item
   LabelId identifier_;
   LabelId white_space_;
   LabelId string_;
@@ -112,12 +120,15 @@ class Parser {
 
   PreFilters pre_filters_;
   ParseMemo memo_;
+  bool too_large_;
+  bool too_deep_ = false;
+  int depth_ = 0;
   std::vector<RunMemoEntry> run_memo_;
   std::int32_t step_bound_ = 0;
   std::int32_t furthest_ = 0;
 
-  std::vector<ParserNode> nodes_;
-  std::vector<NodeId> child_ids_;
+  ChunkedVector<ParserNode> nodes_;
+  ChunkedVector<NodeId> child_ids_;
   std::vector<NodeId> child_stack_;                  // children of the alternatives in progress
   std::vector<std::unique_ptr<CharacterRun>> runs_;  // by item, made on first use
   std::vector<const documents::GrammarItem*> run_items_;
@@ -125,10 +136,16 @@ class Parser {
   ParserStatistics statistics_;
 };
 
+struct ParseReport {
+  std::int32_t furthest_position = 0;  // the furthest position the parser reached
+  bool too_large = false;              // the text exceeds what the parser can index
+  bool too_deep = false;               // the text nests deeper than Parser::kMaxNesting
+};
+
 // Parses a preprocessed text (`parse`): the top-level nodes after post-processing, allocated in
-// `arena`, or nothing. `furthest` (optional) receives the furthest position the parser reached.
+// `arena`, or nothing when the text does not parse.
 std::optional<std::vector<ParseNode*>> parse(
     std::u16string_view text, const PreTokenIndexes& tokens, NodeArena& arena,
-    const documents::Documents& documents = documents::builtInDocuments(), std::int32_t* furthest = nullptr);
+    const documents::Documents& documents = documents::builtInDocuments(), ParseReport* report = nullptr);
 
 }  // namespace tovi::frontend

@@ -67,6 +67,8 @@ std::filesystem::path scriptResourcePath(const std::filesystem::path& resource_f
 
 std::string parseFailureMessage(const std::filesystem::path& path, const ParsedFile& parsed) {
   if (parsed.preprocessed.text.empty()) return path.string() + ": the file holds no statements";
+  if (parsed.too_large) return path.string() + ": the file is too large to parse";
+  if (parsed.too_deep) return path.string() + ": the file nests too deeply to parse";
   SourceLocation where = parsed.failureLocation();
   return path.string() + ":" + std::to_string(where.line) + ":" + std::to_string(where.column) +
          ": the file does not parse here";

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <ostream>
 
+#include "frontend/program_loader.h"
+
 namespace tovi::tools {
 namespace {
 
@@ -45,14 +47,10 @@ std::u16string lineAround(std::u16string_view source, frontend::SourceLocation l
 }  // namespace
 
 void writeParseDiagnostic(std::ostream& err, const std::string& path, const frontend::ParsedFile& file) {
-  if (file.preprocessed.text.empty()) {
-    err << path << ": no statements to parse\n";
-    return;
-  }
-  const frontend::SourceLocation location = file.failureLocation();
-  err << path << ':' << location.line << ':' << location.column << ": does not parse here\n";
+  err << frontend::parseFailureMessage(path, file) << '\n';
+  if (file.preprocessed.text.empty() || file.too_large || file.too_deep) return;
   std::size_t caret = 0;
-  const std::u16string line = lineAround(file.source, location, caret);
+  const std::u16string line = lineAround(file.source, file.failureLocation(), caret);
   err << "  " << frontend::toUtf8(line) << '\n' << "  " << std::string(caret, ' ') << "^\n";
 }
 

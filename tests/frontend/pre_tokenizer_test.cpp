@@ -108,16 +108,23 @@ TEST(PreTokenizer, IndexesTokens) {
 // that counts the quotes to the end of the text. Quadratic, so only for small texts.
 std::vector<std::int32_t> terminalIndexWithLookahead(const std::u16string& text,
                                                      const PreTokenIndexes& others) {
+  static const std::vector<std::unique_ptr<icu::RegexPattern>> patterns = [] {
+    std::vector<std::unique_ptr<icu::RegexPattern>> compiled;
+    for (std::u16string_view pattern : terminalPatterns()) {
+      UErrorCode status = U_ZERO_ERROR;
+      const icu::UnicodeString full =
+          icu::UnicodeString(pattern.data(), static_cast<int32_t>(pattern.size())) +
+          u"(?=([^']*'[^']*')*[^']*$)";
+      compiled.emplace_back(icu::RegexPattern::compile(full, UREGEX_CASE_INSENSITIVE, status));
+      EXPECT_TRUE(U_SUCCESS(status));
+    }
+    return compiled;
+  }();
   std::vector<std::int32_t> lengths(text.size(), 0);
   const icu::UnicodeString input(text.data(), static_cast<int32_t>(text.size()));
-  for (std::u16string_view pattern : terminalPatterns()) {
+  for (const auto& pattern : patterns) {
     UErrorCode status = U_ZERO_ERROR;
-    const icu::UnicodeString full = icu::UnicodeString(pattern.data(), static_cast<int32_t>(pattern.size())) +
-                                    u"(?=([^']*'[^']*')*[^']*$)";
-    std::unique_ptr<icu::RegexPattern> compiled(
-        icu::RegexPattern::compile(full, UREGEX_CASE_INSENSITIVE, status));
-    std::unique_ptr<icu::RegexMatcher> matcher(compiled->matcher(input, status));
-    EXPECT_TRUE(U_SUCCESS(status));
+    std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(input, status));
     while (matcher->find(status)) {
       std::int32_t position = matcher->start(status);
       const std::int32_t end = matcher->end(status);
