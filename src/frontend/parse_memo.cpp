@@ -6,14 +6,12 @@
 
 namespace tovi::frontend {
 
-namespace {
-constexpr std::size_t kInitialSlots = 1024;
-}  // namespace
-
 ParseMemo::ParseMemo(std::size_t state_count)
     : state_count_(static_cast<std::uint32_t>(std::max<std::size_t>(state_count, 1))),
       slots_(kInitialSlots),
-      shift_(64 - static_cast<unsigned>(std::countr_zero(kInitialSlots))) {}
+      shift_(kInitialShift) {
+  static_assert(kInitialSlots == std::size_t{1} << (64 - kInitialShift));
+}
 
 std::size_t ParseMemo::maxPositions(std::size_t state_count) {
   return (std::numeric_limits<std::uint32_t>::max() - 1) / std::max<std::size_t>(state_count, 1) - 1;

@@ -54,13 +54,29 @@ class ParseMemo {
     slotFor(key(position, state)).value = kSuccessTag | static_cast<std::uint32_t>(node);
   }
   void setFailed(std::int32_t position, std::uint32_t state, std::uint32_t alternative);
+  // Several alternatives below kAlternativeBits at once, one bit each.
+  void addFailures(std::int32_t position, std::uint32_t state, std::uint32_t alternatives) {
+    slotFor(key(position, state)).value |= alternatives;
+  }
+
+  // Alternatives from this one on are kept aside (no built-in state has that many).
+  static constexpr std::uint32_t kAlternativeBits = 31;
+
+  // Frees the table; the memo is empty afterwards.
+  void release() {
+    slots_ = std::vector<Slot>(kInitialSlots);
+    shift_ = kInitialShift;
+    size_ = 0;
+    overflow_failures_.clear();
+  }
 
   std::size_t size() const { return size_; }
   std::size_t memoryBytes() const { return slots_.capacity() * sizeof(Slot); }
 
  private:
   static constexpr std::uint32_t kSuccessTag = 0x80000000u;
-  static constexpr std::uint32_t kAlternativeBits = 31;
+  static constexpr std::size_t kInitialSlots = 1024;
+  static constexpr unsigned kInitialShift = 64 - 10;
 
   struct Slot {
     std::uint32_t key = 0;  // 0: empty

@@ -82,23 +82,68 @@ NodeId Parser::subParse(LabelId state, std::int32_t position) {
   return node;
 }
 
+// Everything that depends only on the state and the position (the memos, the indexes, the skip
+// characters, the pre-filter) is looked up once per request, not once per alternative: a request can
+// not reach the same state at the same position again before it returns (that would be left
+// recursion, which the step bound blocks or the nesting limit ends), so the answers cannot change
+// while its alternatives run. For the same reason the failed alternatives are recorded together when
+// the request ends.
 NodeId Parser::parseState(LabelId state, std::int32_t position) {
   if (position >= size_ || position < step_bound_ || too_large_) return kNoNode;
   const documents::GrammarState* definition = grammar_.state(state);
   const bool longest = longest_match_[state] != 0;
   NodeId best = kNoNode;
-  if (definition && !definition->is_keyword_list) {
+  if (definition && !definition->is_keyword_list && !definition->alternatives.empty()) {
+    const ParseMemo::Entry known = memo_.find(position, state);
+    if (NodeId node = known.node(); node != kNoNode) {
+      ++statistics_.memo_hits;
+      run_memo_.clear();
+      step_bound_ = position;  // memoised states are never longest-match states
+      return node;
+    }
+    if (NodeId node = indexHit(state, position); node != kNoNode) {
+      ++statistics_.index_hits;
+      run_memo_.clear();
+      if (longest) {
+        step_bound_ = nodes_[node].stop;
+      } else {
+        step_bound_ = position;
+      }
+      return node;
+    }
+    // Failures that depend on nothing but the text here (skip characters, pre-filters, a first item
+    // that reads the text directly) come out the same whenever they are tried again, so they are not
+    // recorded: the failure memo would only answer what one more test answers anyway.
+    const bool open =
+        !isSkipCharacter(position) && !(pre_filters_.has(state) && !pre_filters_.admits(state, position));
     const auto& alternatives = definition->alternatives;
-    for (std::uint32_t k = 0; k < alternatives.size(); ++k) {
-      const NodeId node = subState(alternatives[k], position, state, k);
-      if (node == kNoNode) continue;
+    std::uint32_t failed_now = 0;  // alternatives below ParseMemo::kAlternativeBits that failed here
+    for (std::uint32_t k = 0; k < alternatives.size() && open; ++k) {
+      if (memo_.failed(known, position, state, k)) {
+        ++statistics_.failure_memo_hits;
+        continue;
+      }
+      bool recorded = false;
+      const NodeId node = tryAlternative(alternatives[k], position, state, recorded);
+      if (node == kNoNode) {
+        if (recorded) {
+          if (k < ParseMemo::kAlternativeBits) {
+            failed_now |= 1u << k;
+          } else {
+            memo_.setFailed(position, state, k);
+          }
+        }
+        continue;
+      }
       if (!longest) {
-        step_bound_ = nodes_[node].start;
+        memo_.setSuccess(position, state, node);
+        step_bound_ = position;
         return node;
       }
       // On equal ends the earliest alternative wins.
       if (best == kNoNode || nodes_[node].stop > nodes_[best].stop) best = node;
     }
+    if (failed_now != 0) memo_.addFailures(position, state, failed_now);
   }
   if (longest) {
     if (best != kNoNode) step_bound_ = nodes_[best].stop;
@@ -108,29 +153,10 @@ NodeId Parser::parseState(LabelId state, std::int32_t position) {
   return kNoNode;
 }
 
-NodeId Parser::subState(const documents::Alternative& alternative, std::int32_t position, LabelId state,
-                        std::uint32_t alternative_index) {
-  const ParseMemo::Entry known = memo_.find(position, state);
-  if (const NodeId memoised = known.node(); memoised != kNoNode) {
-    ++statistics_.memo_hits;
-    run_memo_.clear();
-    return memoised;
-  }
-  if (const NodeId hit = indexHit(state, position); hit != kNoNode) {
-    ++statistics_.index_hits;
-    run_memo_.clear();
-    return hit;
-  }
-  if (memo_.failed(known, position, state, alternative_index)) {
-    ++statistics_.failure_memo_hits;
-    return kNoNode;
-  }
-  // Failures that depend on nothing but the text at this position (skip characters, pre-filters, a
-  // first item that reads the text directly) come out the same whenever they are tried again, so they
-  // are not recorded: the failure memo would only answer what one more test answers anyway.
-  if (isSkipCharacter(position)) return kNoNode;
-  if (pre_filters_.has(state) && !pre_filters_.admits(state, position)) return kNoNode;
-
+// One alternative's items from `position`. `recorded` tells the caller whether a failure belongs in
+// the failure memo (it does not when the first item failed on the text alone).
+NodeId Parser::tryAlternative(const documents::Alternative& alternative, std::int32_t position, LabelId state,
+                              bool& recorded) {
   ++statistics_.alternatives_tried;
   const std::size_t mark = child_stack_.size();
   std::int32_t at = position;
@@ -189,14 +215,13 @@ NodeId Parser::subState(const documents::Alternative& alternative, std::int32_t 
   }
   if (failed) {
     child_stack_.resize(mark);
-    if (!failed_first_item_purely) memo_.setFailed(position, state, alternative_index);
+    recorded = !failed_first_item_purely;
     return kNoNode;
   }
 
   const NodeId node = newNode(
       state, position, at, std::span<const NodeId>(child_stack_.data() + mark, child_stack_.size() - mark));
   child_stack_.resize(mark);
-  if (!longest_match_[state]) memo_.setSuccess(position, state, node);
   run_memo_.clear();
   return node;
 }
@@ -274,6 +299,12 @@ ParserStatistics Parser::statistics() const {
   return result;
 }
 
+void Parser::releaseMemo() {
+  memo_.release();
+  run_memo_ = {};
+  child_stack_ = {};
+}
+
 ParseNode* Parser::toParseNode(NodeId id, NodeArena& arena) const {
   const ParserNode& source = nodes_[id];
   ParseNode* node = arena.newNode(source.label, source.start, source.stop);
@@ -290,10 +321,10 @@ ParseNode* Parser::toParseNode(NodeId id, NodeArena& arena) const {
 std::optional<std::vector<ParseNode*>> parse(std::u16string_view text, const PreTokenIndexes& tokens,
                                              NodeArena& arena, const documents::Documents& documents,
                                              ParseReport* report) {
-  NodeArena unprocessed;
   std::vector<ParseNode*> nodes;
   {
-    // The parser's tables go before post-processing makes its copies, so the two never add up.
+    // The parser's tables go before post-processing, so the two never add up. The copies out of the
+    // parser's memo share no node, so post-processing can rename them in place.
     Parser parser(text, tokens, documents);
     const std::optional<std::vector<NodeId>> top = parser.parseTopLevel();
     if (report) {
@@ -302,10 +333,11 @@ std::optional<std::vector<ParseNode*>> parse(std::u16string_view text, const Pre
       report->too_deep = parser.tooDeep();
     }
     if (!top) return std::nullopt;
+    parser.releaseMemo();
     nodes.reserve(top->size());
-    for (NodeId id : *top) nodes.push_back(parser.toParseNode(id, unprocessed));
+    for (NodeId id : *top) nodes.push_back(parser.toParseNode(id, arena));
   }
-  return postProcess(nodes, arena, documents);
+  return postProcessInPlace(nodes, arena, documents);
 }
 
 }  // namespace tovi::frontend

@@ -38,7 +38,7 @@ struct ParserNode {
 // Work counters, for benchmarks and tests that check how much the parser did.
 struct ParserStatistics {
   std::size_t states_requested = 0;    // subParse calls
-  std::size_t alternatives_tried = 0;  // subState calls that reached the items
+  std::size_t alternatives_tried = 0;  // alternatives whose items were tried
   std::size_t items_tried = 0;
   std::size_t memo_hits = 0;  // success memo
   std::size_t failure_memo_hits = 0;
@@ -82,6 +82,9 @@ class Parser {
   std::int32_t furthestPosition() const { return furthest_; }
   ParserStatistics statistics() const;
 
+  // Frees the memo and the run memo, which a finished parse no longer needs; the nodes stay.
+  void releaseMemo();
+
   // Copies a node and its subtree into `arena` as ParseNodes (shared memo nodes are copied per use).
   ParseNode* toParseNode(NodeId id, NodeArena& arena) const;
 
@@ -93,8 +96,8 @@ class Parser {
   };
 
   NodeId parseState(LabelId state, std::int32_t position);
-  NodeId subState(const documents::Alternative& alternative, std::int32_t position, LabelId state,
-                  std::uint32_t alternative_index);
+  NodeId tryAlternative(const documents::Alternative& alternative, std::int32_t position, LabelId state,
+                        bool& recorded);
   NodeId indexHit(LabelId state, std::int32_t position);
   // The end of a run item (memoised per alternative start and state), or -1.
   std::int32_t runItem(const documents::GrammarItem& item, std::int32_t alternative_start, LabelId state,
