@@ -9,18 +9,14 @@
 namespace tovi::values {
 
 Value resolveValueReferenceVariableArray(const Value& value) {
-  switch (value.kind()) {
-    case ValueKind::ReturnResult:
-      return resolveValueReferenceVariableArray(value.asReturnResult()->get());
-    case ValueKind::Reference:
-      return value.asReference()->get();
-    case ValueKind::List:
-      return resolveValueArray(value);
-    case ValueKind::ScriptVariable:
-      return value.asScriptVariable()->get();
-    default:
-      return value;
-  }
+  if (!value.holdsReference() || value.isText() || value.isObject()) return value;  // the common case
+  // In this order: a return result is opened, a reference read, a value list evaluated.
+  Value result = value;
+  if (const PHPReturnResult* returned = result.asReturnResult()) result = returned->get();
+  if (const PHPVariableReference* reference = result.asReference()) result = reference->get();
+  if (result.isList()) result = resolveValueArray(result);
+  if (const PHPScriptVariable* variable = result.asScriptVariable()) result = variable->get();
+  return result;
 }
 
 Value resolveVariableReturn(const Value& value) {
