@@ -1,7 +1,8 @@
 // Script programs on our engine beside the same programs on php-cli. Each run is a process of its own
 // (ours: a fork that runs the program in-process, as `tovi-script run` does; PHP: php-cli), so the
-// figures are wall time from start to exit, start-up and parsing included, and the peak resident
-// memory of that process. Best of three runs. Prints a table; never fails.
+// figures cover start-up and parsing too: CPU time (user + system, all threads) from start to exit,
+// which a busy machine disturbs least, wall time, and the peak resident memory of that process. The
+// ratio compares CPU times. Best of three runs. Prints a table; never fails.
 //
 //   bench_scripts [RUNS]
 
@@ -24,7 +25,8 @@
 namespace {
 
 struct Measurement {
-  double milliseconds = 0;
+  double milliseconds = 0;     // wall time
+  double cpuMilliseconds = 0;  // user + system time
   long peakKilobytes = 0;
   std::string output;
   bool ok = false;
@@ -36,6 +38,9 @@ Measurement measure(Child child) {
   Measurement result;
   int pipeEnds[2];
   if (pipe(pipeEnds) != 0) return result;
+  // The child must not inherit (and write again) what this process has buffered.
+  std::fflush(stdout);
+  std::cout.flush();
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
@@ -54,6 +59,8 @@ Measurement measure(Child child) {
   result.milliseconds =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   result.peakKilobytes = usage.ru_maxrss;
+  auto toMilliseconds = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+  result.cpuMilliseconds = toMilliseconds(usage.ru_utime) + toMilliseconds(usage.ru_stime);
   result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return result;
 }
@@ -80,6 +87,7 @@ Measurement best(const std::vector<Measurement>& runs) {
   Measurement result = runs.front();
   for (const Measurement& run : runs) {
     result.milliseconds = std::min(result.milliseconds, run.milliseconds);
+    result.cpuMilliseconds = std::min(result.cpuMilliseconds, run.cpuMilliseconds);
     result.peakKilobytes = std::max(result.peakKilobytes, run.peakKilobytes);
     result.ok = result.ok && run.ok;
   }
@@ -94,8 +102,8 @@ int main(int argc, char** argv) {
   const char* programs[] = {"integer_loop", "recursive_fib", "string_building", "list_foreach",
                             "method_calls"};
 
-  std::printf("%-16s %12s %12s %8s %12s %8s\n", "program", "ours (ms)", "php (ms)", "ratio", "our peak MB",
-              "same out");
+  std::printf("%-16s %14s %14s %8s %14s %14s %12s %8s\n", "program", "ours CPU ms", "php CPU ms", "ratio",
+              "ours wall ms", "php wall ms", "our peak MB", "same out");
   for (const char* name : programs) {
     std::vector<Measurement> ours;
     std::vector<Measurement> php;
@@ -105,9 +113,13 @@ int main(int argc, char** argv) {
     }
     const Measurement our = best(ours);
     const Measurement their = best(php);
-    std::printf("%-16s %12.1f %12.1f %8.1f %12.1f %8s\n", name, our.milliseconds, their.milliseconds,
-                their.ok && their.milliseconds > 0 ? our.milliseconds / their.milliseconds : 0.0,
-                our.peakKilobytes / 1024.0, our.ok && their.ok && our.output == their.output ? "yes" : "NO");
+    std::printf("%-16s %14.1f %14.1f %8.1f %14.1f %14.1f %12.1f %8s\n", name, our.cpuMilliseconds,
+                their.cpuMilliseconds,
+                their.ok && their.cpuMilliseconds > 0 ? our.cpuMilliseconds / their.cpuMilliseconds : 0.0,
+                our.milliseconds, their.milliseconds, our.peakKilobytes / 1024.0,
+                our.ok && their.ok && our.output == their.output ? "yes" : "NO");
+    if (our.output != their.output)
+      std::printf("  ours: %s  php: %s", our.output.c_str(), their.output.c_str());
   }
   return 0;
 }

@@ -34,8 +34,8 @@ void PHPScriptEvaluationReference::evaluate(Value context, Continuation callback
   } else {
     k = std::move(callback);
   }
-  interpretation_->execute(subObjectDict_, std::move(c), nullptr, preserveContext_,
-                           lastCurrentFunctionContext_, std::move(k));
+  interpretation_->execute(subObjectDict_, c, nullptr, preserveContext_.get(),
+                           lastCurrentFunctionContext_.get(), std::move(k), this);
 }
 
 void PHPScriptEvaluationReference::callFun(values::PHPScriptObject* context, values::Continuation callback) {

@@ -106,21 +106,27 @@ void PHPInterpretation::deliverLater(Continuation continuation, Value value) {
   });
 }
 
-void PHPInterpretation::execute(const ParseNode* node, Value context, Ref<Control> control,
-                                Ref<values::PHPScriptFunction> preserveContext,
-                                Ref<values::PHPScriptFunction> lastCurrentFunctionContext,
-                                Continuation callback) {
+void PHPInterpretation::execute(const ParseNode* node, const Value& contextArgument, Control* control,
+                                values::PHPScriptFunction* preserveContext,
+                                values::PHPScriptFunction* lastCurrentFunctionContext, Continuation callback,
+                                values::Managed* keepAlive) {
+  // The arguments are borrowed: `context` points at the caller's value unless this node replaces it.
+  const Value* context = &contextArgument;
+  Value replacedContext;
   const documents::DefinitionEntry* entry = nullptr;
   for (;;) {
-    if (context.isFunction()) lastCurrentFunctionContext = context.functionRef();
+    if (context->isFunction()) lastCurrentFunctionContext = context->asFunction();
     if (node == nullptr) {
       callback(emptyNativeMap());
       return;
     }
     entry = definition_->entry(node->label);
     if (entry != nullptr) {
-      if (entry->parent_context) context = preserveContext ? Value::object(preserveContext) : Value();
-      if (entry->preserve_context && context.isFunction()) preserveContext = context.functionRef();
+      if (entry->parent_context) {
+        replacedContext = preserveContext ? Value::object(preserveContext) : Value();
+        context = &replacedContext;
+      }
+      if (entry->preserve_context && context->isFunction()) preserveContext = context->asFunction();
     }
     if (!node->hasChildren() && !(entry != nullptr && entry->ignore_empty)) {
       callback(leafValue(*node));
@@ -136,31 +142,29 @@ void PHPInterpretation::execute(const ParseNode* node, Value context, Ref<Contro
   }
 
   Ref<NodeRun> run(new NodeRun(*this, *node, *entry));
-  run->control = std::move(control);
-  run->preserveContext = std::move(preserveContext);
-  run->lastCurrentFunctionContext = std::move(lastCurrentFunctionContext);
+  run->control = control;
+  run->preserveContext = preserveContext;
+  run->lastCurrentFunctionContext = lastCurrentFunctionContext;
   run->callback = std::move(callback);
+  run->context = *context;
+  if (keepAlive) run->keepAlive = Ref<values::Managed>(keepAlive);
 
   // Construction step.
   Operation function = operationOf(*entry);
-  values::PHPScriptObject* receiver = context.isObject() ? context.asObject() : nullptr;
+  values::PHPScriptObject* receiver = run->context.isObject() ? run->context.asObject() : nullptr;
   switch (function) {
-    case Operation::create_named_script_function: {
-      if (receiver) {
-        Ref<values::PHPScriptFunction> created = receiver->createNamedScriptFunction();
-        context = Value::object(created);
-      }
+    case Operation::create_named_script_function:
+      if (receiver) run->context = Value::object(receiver->createNamedScriptFunction());
       function = Operation::set_parameters_named;
       break;
-    }
     case Operation::create_script_function: {
       const documents::LabelId asyncPrefix = asyncFunctionPrefixLabel_;
       const bool isAsync = !entry->switches.empty() && entry->switches[0].non_terminal == asyncPrefix &&
                            node->children[0]->label == asyncPrefix;
       if (receiver) {
         Ref<values::PHPScriptFunction> created = receiver->createScriptFunction(isAsync);
-        context = Value::object(created);
-        run->lastCurrentFunctionContext = std::move(created);
+        run->lastCurrentFunctionContext = created.get();  // held by the run's context
+        run->context = Value::object(std::move(created));
       }
       function = Operation::set_parameters;
       break;
@@ -170,9 +174,9 @@ void PHPInterpretation::execute(const ParseNode* node, Value context, Ref<Contro
       if (!entry->set_post_function.empty()) {
         // A class object: made by the context, remembering the function context it was defined in.
         if (receiver && receiver->isFunction()) {
-          auto* function_context = static_cast<values::PHPScriptFunction*>(receiver);
-          created = function_context->createScriptObjectFunc();
-          created->setCurrentFunctionContext(Ref<values::PHPScriptFunction>(function_context));
+          auto* functionContext = static_cast<values::PHPScriptFunction*>(receiver);
+          created = functionContext->createScriptObjectFunc();
+          created->setCurrentFunctionContext(Ref<values::PHPScriptFunction>(functionContext));
         } else {
           created = receiver ? receiver->createScriptObject() : values::newScriptObject();
           if (receiver) created->setCurrentFunctionContext(receiver->currentObjectFunctionContext());
@@ -182,30 +186,34 @@ void PHPInterpretation::execute(const ParseNode* node, Value context, Ref<Contro
       }
       run->reverseArrayAfter = entry->post_function == "reverse_array";
       run->callFunctionResultOuter = Value::object(created);
-      context = run->callFunctionResultOuter;
+      run->context = run->callFunctionResultOuter;
       function =
           entry->set_post_function.empty() ? Operation::none : operationNamed(entry->set_post_function);
       break;
     }
     case Operation::create_if_statement:
-      run->control = Ref<Control>(new PHPMulticonditionalControl(context));
+      run->createdControlOwner = Ref<Control>(new PHPMulticonditionalControl(run->context));
+      run->control = run->createdControlOwner.get();
       run->createdControl = true;
       function = Operation::set_condition;
       break;
     case Operation::create_while_loop:
-      run->control = Ref<Control>(new PHPLoopControl(context));
+      run->createdControlOwner = Ref<Control>(new PHPLoopControl(run->context));
+      run->control = run->createdControlOwner.get();
       run->createdControl = true;
       function = Operation::set_condition;
       break;
     case Operation::create_for_loop:
-      run->control = Ref<Control>(new PHPForLoopControl(context));
+      run->createdControlOwner = Ref<Control>(new PHPForLoopControl(run->context));
+      run->control = run->createdControlOwner.get();
       run->createdControl = true;
       function = Operation::set_sub_routine;
       break;
     case Operation::create_foreach_loop: {
-      auto* loop = new PHPForLoopControl(context);
+      auto* loop = new PHPForLoopControl(run->context);
       loop->setForeach();
-      run->control = Ref<Control>(loop);
+      run->createdControlOwner = Ref<Control>(loop);
+      run->control = loop;
       run->createdControl = true;
       function = Operation::set_sub_routine;
       break;
@@ -217,7 +225,6 @@ void PHPInterpretation::execute(const ParseNode* node, Value context, Ref<Contro
       break;
   }
   run->function = function;
-  run->context = std::move(context);
   run->start();
 }
 
@@ -226,11 +233,19 @@ void PHPInterpretation::execute(const ParseNode* node, Value context, Ref<Contro
 
 NodeRun::NodeRun(PHPInterpretation& interpretation, const ParseNode& node,
                  const documents::DefinitionEntry& entry)
-    : interpretation(Ref<PHPInterpretation>(&interpretation)), node(node), entry(entry) {}
+    : interpretation(&interpretation), node(node), entry(entry) {}
+
+void NodeRun::Operands::insert(std::size_t position, Value value) {
+  if (count == kMaxOperands) return;
+  for (std::size_t i = count; i > position; --i) items[i] = std::move(items[i - 1]);
+  items[position] = std::move(value);
+  ++count;
+}
 
 void NodeRun::start() {
   if (node.variable_references.empty()) {
-    continueWithOperands({});
+    Operands none;
+    continueWithOperands(none);
     return;
   }
   count_.store(1, std::memory_order_relaxed);
@@ -317,7 +332,9 @@ void NodeRun::operandStep(std::uint32_t index) {
 
     if (deferred) {
       Ref<PHPScriptEvaluationReference> evaluation(new PHPScriptEvaluationReference(
-          reference.sub_parse_object, context, interpretation, lastCurrentFunctionContext, preserveContext));
+          reference.sub_parse_object, context, Ref<PHPInterpretation>(interpretation),
+          Ref<values::PHPScriptFunction>(lastCurrentFunctionContext),
+          Ref<values::PHPScriptFunction>(preserveContext)));
       if (variable.sub_context) {
         operandValues_[index] = Value::deferred(std::move(evaluation));
       } else {
@@ -352,8 +369,8 @@ void NodeRun::storeOperand(std::uint32_t index, Value value) {
     }
     if (value.isObject()) {
       values::PHPScriptObject* object = value.asObject();
-      if (object->interpretationForObject() != interpretation.get()) {
-        object->setInterpretationForObject(Ref<values::InterpretationLink>(interpretation.get()));
+      if (object->interpretationForObject() != interpretation) {
+        object->setInterpretationForObject(Ref<values::InterpretationLink>(interpretation));
       }
       context = value;
     }
@@ -364,18 +381,18 @@ void NodeRun::storeOperand(std::uint32_t index, Value value) {
 void NodeRun::join() {
   if (count_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
   count_.store(-1, std::memory_order_relaxed);
-  std::vector<Value> operands;
-  operands.reserve(node.variable_references.size());
+  Operands operands;
   for (std::size_t i = 0; i < node.variable_references.size() && i < kMaxOperands; ++i) {
-    if (!operandValues_[i].isNothing()) operands.push_back(std::move(operandValues_[i]));
+    if (!operandValues_[i].isNothing()) operands.push(std::move(operandValues_[i]));
   }
-  continueWithOperands(std::move(operands));
+  continueWithOperands(operands);
 }
 
-void NodeRun::continueWithOperands(std::vector<Value> operands) {
-  if (!entry.variables.empty() && !(operands.empty() && entry.exception)) {
-    callOperation(std::move(operands));
+void NodeRun::continueWithOperands(Operands& operands) {
+  if (!entry.variables.empty() && !(operands.count == 0 && entry.exception)) {
+    callOperation(operands);
   } else {
+    collected_.reserve(node.children.size());
     walkStatements(0);
   }
 }
@@ -393,9 +410,7 @@ void NodeRun::walkStatements(std::size_t index) {
   const auto& children = node.children;
   for (;;) {
     if (index == children.size()) {
-      std::vector<Value> operands;
-      operands.push_back(values::makeList(std::move(collected_)));
-      callOperation(std::move(operands));
+      finishWalk();
       return;
     }
     const ParseNode* child = children[index];
@@ -435,23 +450,38 @@ void NodeRun::statementDelivered(std::size_t index, Value result) {
 // ---------------------------------------------------------------------------------------------------
 // Operation call
 
-void NodeRun::callOperation(std::vector<Value> operands) {
+void NodeRun::finishWalk() {
+  // The operand list holds one element: the list of collected results. "return_result" (statement
+  // lists) only picks from it, so the list is made only when someone keeps it.
+  if (function == Operation::return_result && !collected_.empty() && context.isObject()) {
+    std::size_t picked = collected_.size() - 1;
+    for (std::size_t i = 0; i < collected_.size(); ++i) {
+      if (collected_[i].isReturnResult()) {
+        picked = i;
+        break;
+      }
+    }
+    callFunctionResultOuter = std::move(collected_[picked]);
+    afterOperation();
+    return;
+  }
+  Operands operands;
+  operands.push(values::makeList(std::move(collected_)));
+  callOperation(operands);
+}
+
+void NodeRun::callOperation(Operands& operands) {
   if (function == Operation::none) {
     finishWithResult();
     return;
   }
   // Operand adjustments.
-  if (function == Operation::set_parameters && operands.size() == 1) {
-    operands.insert(operands.begin(), values::makeList());
-  } else if (function == Operation::set_parameters_named && operands.size() == 2) {
-    operands.insert(operands.begin() + 1, values::makeList());
+  if (function == Operation::set_parameters && operands.count == 1) {
+    operands.insert(0, values::makeList());
+  } else if (function == Operation::set_parameters_named && operands.count == 2) {
+    operands.insert(1, values::makeList());
   } else if (function == Operation::call_script_function_sub) {
-    operands.push_back(values::makeList());
-  }
-  if (entry.wrap_values) {
-    Value wrapped = values::makeList(std::move(operands));
-    operands.clear();
-    operands.push_back(std::move(wrapped));
+    operands.push(values::makeList());
   }
 
   // Target.
@@ -459,13 +489,28 @@ void NodeRun::callOperation(std::vector<Value> operands) {
   Value target = context;
   while (target.isReturnResult()) target = target.asReturnResult()->get();
 
+  if (entry.wrap_values) {
+    if (function == Operation::return_result_dereference && target.isObject()) {
+      // returnResultDereference of the wrapped list: one item gives it, more give the second.
+      if (operands.count != 0) {
+        callFunctionResultOuter = std::move(operands.items[operands.count == 1 ? 0 : 1]);
+        afterOperation();
+        return;
+      }
+    }
+    Value wrapped = values::makeList(std::vector<Value>(
+        std::make_move_iterator(operands.items), std::make_move_iterator(operands.items + operands.count)));
+    operands.count = 0;
+    operands.push(std::move(wrapped));
+  }
+
   OperationCall call{*interpretation,
                      function,
                      toControl ? Value() : target,
-                     toControl ? control.get() : nullptr,
-                     operands,
-                     lastCurrentFunctionContext.get(),
-                     preserveContext.get()};
+                     toControl ? control : nullptr,
+                     std::span<const Value>(operands.items, operands.count),
+                     lastCurrentFunctionContext,
+                     preserveContext};
   OperationResult outcome;
   if (deliversLater(function)) {
     outcome = performOperation(call, Continuation(Ref<Resumable>(this), step(kOperationResult, 0)));
@@ -485,10 +530,12 @@ void NodeRun::callOperation(std::vector<Value> operands) {
     case OperationOutcome::noResult:
       break;
   }
+  afterOperation();
+}
 
+void NodeRun::afterOperation() {
   if (control && createdControl) {
-    Ref<Control> created = control;
-    created->run(*interpretation, context, Continuation(Ref<Resumable>(this), step(kControlReport, 0)));
+    control->run(*interpretation, context, Continuation(Ref<Resumable>(this), step(kControlReport, 0)));
     return;
   }
   finishWithResult();
@@ -525,9 +572,8 @@ void NodeRun::applyContinuation(std::size_t index) {
 
 void NodeRun::enumerateReferences(const values::ReferenceVisitor& visitor) const {
   if (context.asManaged()) visitor(*context.asManaged());
-  values::visitReference(visitor, control);
-  values::visitReference(visitor, preserveContext);
-  values::visitReference(visitor, lastCurrentFunctionContext);
+  values::visitReference(visitor, createdControlOwner);
+  values::visitReference(visitor, keepAlive);
   if (callFunctionResultOuter.asManaged()) visitor(*callFunctionResultOuter.asManaged());
   for (const auto& evaluation : subContextCallback_) values::visitReference(visitor, evaluation);
 }

@@ -109,10 +109,13 @@ class PHPInterpretation final : public values::InterpretationLink {
 
   // ---- Engine (execution_engine.cpp) ----
 
-  // Evaluates a node and hands its value to callback exactly once.
-  void execute(const frontend::ParseNode* node, values::Value context, values::Ref<Control> control,
-               values::Ref<values::PHPScriptFunction> preserveContext,
-               values::Ref<values::PHPScriptFunction> lastCurrentFunctionContext, Continuation callback);
+  // Evaluates a node and hands its value to callback exactly once. The control and the two contexts are
+  // borrowed: the caller keeps them alive until callback has been called, or passes their owner as
+  // `keepAlive`, which the evaluation then holds.
+  void execute(const frontend::ParseNode* node, const values::Value& context, Control* control,
+               values::PHPScriptFunction* preserveContext,
+               values::PHPScriptFunction* lastCurrentFunctionContext, Continuation callback,
+               values::Managed* keepAlive = nullptr);
   // Runs a task on the interpretation queue.
   void dispatch(platform::Task task) {
     if (messagesQueue_) messagesQueue_->async(std::move(task));  // nothing runs after dispose

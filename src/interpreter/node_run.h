@@ -38,16 +38,21 @@ class NodeRun final : public Resumable {
 
   void enumerateReferences(const values::ReferenceVisitor& visitor) const override;
 
-  // -- set by `execute` before `start`, then owned by whichever thread runs the current step
-  values::Ref<PHPInterpretation> interpretation;
+  // -- set by `execute` before `start`, then owned by whichever thread runs the current step.
+  // The interpretation, the control, the preserved context and the function context are borrowed:
+  // from the run that waits for this one (a parent outlives every child it waits for), from the
+  // control this run created, from this run's own context, or from `keepAlive`.
+  PHPInterpretation* interpretation;
   const frontend::ParseNode& node;
   const documents::DefinitionEntry& entry;
   Operation function = Operation::none;
   values::Value context;  // changed by "set_context" operands (never after a fork in this definition)
-  values::Ref<Control> control;
-  values::Ref<values::PHPScriptFunction> preserveContext;
-  values::Ref<values::PHPScriptFunction> lastCurrentFunctionContext;
+  Control* control = nullptr;
+  values::PHPScriptFunction* preserveContext = nullptr;
+  values::PHPScriptFunction* lastCurrentFunctionContext = nullptr;
   Continuation callback;
+  values::Ref<Control> createdControlOwner;  // the control this run created
+  values::Ref<values::Managed> keepAlive;    // owner of the borrowed arguments of a run without parent
   bool createdControl = false;
   bool reverseArrayAfter = false;         // "post_function" "reverse_array"
   values::Value callFunctionResultOuter;  // the created object, then the operation's result
@@ -63,17 +68,29 @@ class NodeRun final : public Resumable {
   };
   static std::uint32_t step(StepKind kind, std::uint32_t index) { return kind << 16 | index; }
 
+  // The operand list handed to an operation, with room for the adjustments.
+  struct Operands {
+    values::Value items[kMaxOperands];
+    std::size_t count = 0;
+    void push(values::Value value) {
+      if (count < kMaxOperands) items[count++] = std::move(value);
+    }
+    void insert(std::size_t position, values::Value value);
+  };
+
   // Operand walk (mainIterationCallback) and join.
   void operandStep(std::uint32_t index);
   void storeOperand(std::uint32_t index, values::Value value);
   void join();
   // mainContinueCallback
-  void continueWithOperands(std::vector<values::Value> operands);
+  void continueWithOperands(Operands& operands);
   // Statement-list walk (iterationCallbackOuter)
   void walkStatements(std::size_t from);
   void statementDelivered(std::size_t index, values::Value result);
+  void finishWalk();
   // Operation call (mainFunctionCallback)
-  void callOperation(std::vector<values::Value> operands);
+  void callOperation(Operands& operands);
+  void afterOperation();
   void finishWithResult();
   // Result delivery (mainResultsCallback, callbackWrapOuter)
   void deliver(values::Value result);
