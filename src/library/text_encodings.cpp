@@ -1,0 +1,157 @@
+#include "library/text_encodings.h"
+
+#include <array>
+#include <cstdint>
+
+#include "values/text.h"
+
+namespace tovi::library {
+
+namespace {
+
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// The 6-bit value of each alphabet character, -1 for every other byte.
+constexpr std::array<std::int8_t, 256> kDecodeTable = [] {
+  std::array<std::int8_t, 256> table{};
+  table.fill(-1);
+  for (int i = 0; i < 64; ++i) table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::int8_t>(i);
+  return table;
+}();
+
+bool inQueryCharacterSet(unsigned char byte) {
+  if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9'))
+    return true;
+  switch (byte) {
+    case '!':
+    case '$':
+    case '&':
+    case '\'':
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case ',':
+    case '-':
+    case '.':
+    case '/':
+    case ':':
+    case ';':
+    case '=':
+    case '?':
+    case '@':
+    case '_':
+    case '~':
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+std::string base64Encode(std::string_view bytes) {
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  auto byteAt = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at]));
+  };
+  for (; i + 3 <= bytes.size(); i += 3) {
+    const std::uint32_t group = (byteAt(i) << 16) | (byteAt(i + 1) << 8) | byteAt(i + 2);
+    out.push_back(kAlphabet[(group >> 18) & 63]);
+    out.push_back(kAlphabet[(group >> 12) & 63]);
+    out.push_back(kAlphabet[(group >> 6) & 63]);
+    out.push_back(kAlphabet[group & 63]);
+  }
+  const std::size_t rest = bytes.size() - i;
+  if (rest == 1) {
+    const std::uint32_t group = byteAt(i) << 16;
+    out.push_back(kAlphabet[(group >> 18) & 63]);
+    out.push_back(kAlphabet[(group >> 12) & 63]);
+    out += "==";
+  } else if (rest == 2) {
+    const std::uint32_t group = (byteAt(i) << 16) | (byteAt(i + 1) << 8);
+    out.push_back(kAlphabet[(group >> 18) & 63]);
+    out.push_back(kAlphabet[(group >> 12) & 63]);
+    out.push_back(kAlphabet[(group >> 6) & 63]);
+    out.push_back('=');
+  }
+  return out;
+}
+
+std::string base64Decode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() / 4 * 3);
+  std::uint32_t bits = 0;
+  int bitCount = 0;
+  for (const char c : text) {
+    if (c == '=') {
+      // Padding ends a group: the bits left over belong to no byte.
+      bits = 0;
+      bitCount = 0;
+      continue;
+    }
+    const std::int8_t value = kDecodeTable[static_cast<unsigned char>(c)];
+    if (value < 0) continue;
+    bits = (bits << 6) | static_cast<std::uint32_t>(value);
+    bitCount += 6;
+    if (bitCount >= 8) {
+      bitCount -= 8;
+      out.push_back(static_cast<char>((bits >> bitCount) & 0xFF));
+    }
+  }
+  return out;
+}
+
+std::string percentEncodeQuery(std::string_view utf8) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(utf8.size());
+  for (const char c : utf8) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (inQueryCharacterSet(byte)) {
+      out.push_back(c);
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[byte >> 4]);
+      out.push_back(kHex[byte & 15]);
+    }
+  }
+  return out;
+}
+
+std::u16string decodeUtf8(std::string_view bytes) {
+  return values::utf8ToUtf16(bytes);
+}
+
+std::u16string decodeUtf16(std::string_view bytes) {
+  auto byteAt = [&](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
+  std::size_t start = 0;
+  bool bigEndian = true;
+  if (bytes.size() >= 2 && byteAt(0) == 0xFE && byteAt(1) == 0xFF) {
+    start = 2;
+  } else if (bytes.size() >= 2 && byteAt(0) == 0xFF && byteAt(1) == 0xFE) {
+    start = 2;
+    bigEndian = false;
+  } else {
+    // Latin text has its zero bytes first in big-endian order and second in little-endian order.
+    std::size_t zeroFirst = 0;
+    std::size_t zeroSecond = 0;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+      if (byteAt(i) == 0) ++zeroFirst;
+      if (byteAt(i + 1) == 0) ++zeroSecond;
+    }
+    bigEndian = zeroFirst >= zeroSecond;
+  }
+  std::u16string out;
+  out.reserve((bytes.size() - start) / 2);
+  for (std::size_t i = start; i + 1 < bytes.size(); i += 2) {
+    const unsigned high = bigEndian ? byteAt(i) : byteAt(i + 1);
+    const unsigned low = bigEndian ? byteAt(i + 1) : byteAt(i);
+    out.push_back(static_cast<char16_t>((high << 8) | low));
+  }
+  return out;
+}
+
+}  // namespace tovi::library
