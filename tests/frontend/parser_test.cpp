@@ -10,6 +10,14 @@
 #include "frontend/pre_tokenizer.h"
 #include "frontend/preprocessor.h"
 
+#if defined(__SANITIZE_THREAD__)
+#define TOVI_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TOVI_THREAD_SANITIZER 1
+#endif
+#endif
+
 namespace tovi::frontend {
 namespace {
 
@@ -234,6 +242,9 @@ TEST(Parser, FurthestPositionLocatesFailures) {
 }
 
 TEST(Parser, DeepNestingIsRefusedNotACrash) {
+#if TOVI_THREAD_SANITIZER
+  GTEST_SKIP() << "ThreadSanitizer's shadow call stack is shallower than the nesting limit";
+#endif
   // Every parenthesis costs several nested state requests; far beyond any script, the parse gives up.
   const int depth = Parser::kMaxNesting / 8;
   const ParsedFile deep = parseFile("$a=" + std::string(depth, '(') + "1" + std::string(depth, ')') + ";");
