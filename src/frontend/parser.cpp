@@ -123,8 +123,16 @@ NodeId Parser::parseState(LabelId state, std::int32_t position) {
         ++statistics_.failure_memo_hits;
         continue;
       }
+      // Most alternatives fail on a first terminal that is not there; that needs no bookkeeping.
+      const documents::Alternative& alternative = alternatives[k];
+      if (!alternative.empty() && alternative.front().kind == documents::ItemKind::kTerminal &&
+          !terminalAt(alternative.front().terminal, position)) {
+        ++statistics_.items_tried;
+        furthest_ = std::max(furthest_, position);
+        continue;
+      }
       bool recorded = false;
-      const NodeId node = tryAlternative(alternatives[k], position, state, recorded);
+      const NodeId node = tryAlternative(alternative, position, state, recorded);
       if (node == kNoNode) {
         if (recorded) {
           if (k < ParseMemo::kAlternativeBits) {
@@ -178,9 +186,8 @@ NodeId Parser::tryAlternative(const documents::Alternative& alternative, std::in
         break;
       }
       case documents::ItemKind::kTerminal: {
-        std::int32_t end = 0;
-        if (terminalAt(item.terminal, at, end)) {
-          at = end;
+        if (terminalAt(item.terminal, at)) {
+          at += static_cast<std::int32_t>(item.terminal.size());
         } else {
           failed = true;
           failed_first_item_purely = first_item;
@@ -255,15 +262,11 @@ std::int32_t Parser::runItem(const documents::GrammarItem& item, std::int32_t al
   return end;
 }
 
-bool Parser::terminalAt(const std::u16string& terminal, std::int32_t position, std::int32_t& end) const {
+bool Parser::terminalAt(const std::u16string& terminal, std::int32_t position) const {
   if (position >= size_) return false;
   const std::int32_t length = tokens_.terminalLength(position);
-  if (length == 0 || static_cast<std::size_t>(length) != terminal.size() ||
-      text_.compare(static_cast<std::size_t>(position), terminal.size(), terminal) != 0) {
-    return false;
-  }
-  end = position + length;
-  return true;
+  return length > 0 && static_cast<std::size_t>(length) == terminal.size() &&
+         text_.compare(static_cast<std::size_t>(position), terminal.size(), terminal) == 0;
 }
 
 bool Parser::isSkipCharacter(std::int32_t position) const {

@@ -102,7 +102,8 @@ class Parser {
   // The end of a run item (memoised per alternative start and state), or -1.
   std::int32_t runItem(const documents::GrammarItem& item, std::int32_t alternative_start, LabelId state,
                        std::int32_t position);
-  bool terminalAt(const std::u16string& terminal, std::int32_t position, std::int32_t& end) const;
+  // Whether the terminal index has exactly this terminal at the position (it then covers its length).
+  bool terminalAt(const std::u16string& terminal, std::int32_t position) const;
   NodeId newNode(LabelId label, std::int32_t start, std::int32_t stop, std::span<const NodeId> children);
   const CharacterRun& characterRun(const documents::GrammarItem& item);
   bool isSkipCharacter(std::int32_t position) const;
