@@ -30,6 +30,7 @@
 #include "platform/concurrent_queue.h"
 #include "platform/task.h"
 #include "values/interpretation_link.h"
+#include "values/json_conversion.h"
 #include "values/script_function.h"
 #include "values/script_object.h"
 #include "values/value.h"
@@ -91,6 +92,14 @@ class PHPInterpretation final : public values::InterpretationLink {
   // Breaks the reference cycles of a finished run (global variables, classes, cached statement
   // results, the program). Call only when nothing of the run is pending any more.
   void dispose();
+
+  // The conversions every native binding uses: plain data into script values (new objects belong to
+  // this interpretation), and script values into plain data or compact JSON text.
+  values::Value makeIntoObjects(const values::PlainData& data) { return values::makeIntoObjects(data, this); }
+  values::PlainData toJSON(const values::Value& value) const { return values::interpretationToJSON(value); }
+  std::string toJSONString(const values::Value& value) const {
+    return values::interpretationToJSONString(value);
+  }
 
   // Removes "WhiteSpace" and "comment" children from the node's children, recursively, in place.
   static frontend::ParseNode* removeWhiteSpace(frontend::ParseNode* node);

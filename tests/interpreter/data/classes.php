@@ -1,5 +1,6 @@
 /* Classes with extends: overridden methods reached through $this, inherited constructors, members written
-where they live, private members hidden from unrelated code, instance_of along the chain.
+where they live, private members hidden from unrelated code, instance_of along the chain; "parent" is the
+level above, "self_instance" the level that owns the running method while "this" is the lowest level.
 expect:
 cat says ...
 rex says woof
@@ -15,6 +16,8 @@ shown
 undefined
 hidden
 cat
+...
+11
 */
 class Animal {
   public $name = 'nobody';
@@ -32,6 +35,12 @@ class Animal {
 class Dog extends Animal {
   public function sound() {
     return 'woof';
+  }
+  public function parent_sound() {
+    return $this->parent->sound();
+  }
+  public function own_level() {
+    return $object->instance_of($self_instance, 'Dog') . $object->instance_of($this, 'Puppy');
   }
 }
 class Puppy extends Dog {
@@ -64,3 +73,5 @@ $object->log($s->open);
 $object->log($s->secret);
 $object->log($s->reveal());
 $object->log($a->name);
+$object->log($d->parent_sound());
+$object->log($p->own_level());
