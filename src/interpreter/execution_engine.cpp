@@ -290,7 +290,7 @@ void NodeRun::resume(std::uint32_t stepCode, Value value) {
         if (continuationResults_.empty()) {
           k(std::move(convertedResult_));
         } else {
-          k(values::makeList(std::move(continuationResults_)));
+          k(values::makeList(continuationResults_.take()));
         }
       }
       return;
@@ -392,7 +392,6 @@ void NodeRun::continueWithOperands(Operands& operands) {
   if (!entry.variables.empty() && !(operands.count == 0 && entry.exception)) {
     callOperation(operands);
   } else {
-    collected_.reserve(node.children.size());
     walkStatements(0);
   }
 }
@@ -466,7 +465,7 @@ void NodeRun::finishWalk() {
     return;
   }
   Operands operands;
-  operands.push(values::makeList(std::move(collected_)));
+  operands.push(values::makeList(collected_.take()));
   callOperation(operands);
 }
 
@@ -484,13 +483,18 @@ void NodeRun::callOperation(Operands& operands) {
     operands.push(values::makeList());
   }
 
-  // Target.
+  // Target: the context, return results opened.
   const bool toControl = targetsControl(function) && control;
-  Value target = context;
-  while (target.isReturnResult()) target = target.asReturnResult()->get();
+  const Value* target = &context;
+  Value opened;
+  while (target->isReturnResult()) {
+    opened = Value(target->asReturnResult()->get());
+    target = &opened;
+  }
+  static const Value noTarget;
 
   if (entry.wrap_values) {
-    if (function == Operation::return_result_dereference && target.isObject()) {
+    if (function == Operation::return_result_dereference && target->isObject()) {
       // returnResultDereference of the wrapped list: one item gives it, more give the second.
       if (operands.count != 0) {
         callFunctionResultOuter = std::move(operands.items[operands.count == 1 ? 0 : 1]);
@@ -506,7 +510,7 @@ void NodeRun::callOperation(Operands& operands) {
 
   OperationCall call{*interpretation,
                      function,
-                     toControl ? Value() : target,
+                     toControl ? noTarget : *target,
                      toControl ? control : nullptr,
                      std::span<const Value>(operands.items, operands.count),
                      lastCurrentFunctionContext,
@@ -575,7 +579,7 @@ void NodeRun::enumerateReferences(const values::ReferenceVisitor& visitor) const
   values::visitReference(visitor, createdControlOwner);
   values::visitReference(visitor, keepAlive);
   if (callFunctionResultOuter.asManaged()) visitor(*callFunctionResultOuter.asManaged());
-  for (const auto& evaluation : subContextCallback_) values::visitReference(visitor, evaluation);
+  subContextCallback_.forEach([&](const auto& evaluation) { values::visitReference(visitor, evaluation); });
 }
 
 }  // namespace tovi::interpreter

@@ -16,6 +16,7 @@
 #include "interpreter/control.h"
 #include "interpreter/evaluation_reference.h"
 #include "interpreter/operation.h"
+#include "interpreter/small_vector.h"
 #include "values/script_function.h"
 #include "values/value.h"
 
@@ -99,15 +100,15 @@ class NodeRun final : public Resumable {
   // -- operand walk: count of branches still running, values by operand index
   std::atomic<int> count_{0};
   values::Value operandValues_[kMaxOperands];
-  std::vector<values::Ref<PHPScriptEvaluationReference>> subContextCallback_;
+  SmallVector<values::Ref<PHPScriptEvaluationReference>, 2> subContextCallback_;
 
   // -- statement-list walk
-  std::vector<values::Value> collected_;
+  SmallVector<values::Value, 2> collected_;
   std::atomic<std::uint8_t> walkState_{0};
 
   // -- continuations of the result
   values::Value convertedResult_;
-  std::vector<values::Value> continuationResults_;
+  SmallVector<values::Value, 1> continuationResults_;
 };
 
 }  // namespace tovi::interpreter

@@ -18,7 +18,7 @@ struct OperationCall {
   PHPInterpretation& interpretation;
   Operation operation;
   // The node's context with return results opened; the control for the control operations.
-  values::Value target;
+  const values::Value& target;
   Control* control = nullptr;
   std::span<const values::Value> operands;
   values::PHPScriptFunction* lastCurrentFunctionContext = nullptr;
