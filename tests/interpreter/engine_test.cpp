@@ -67,6 +67,37 @@ $handler = function($map, $list, $text) {
   EXPECT_EQ(results[1].numberValue(), 2);
 }
 
+TEST(Asynchrony, TwoMessagesDeliveredTogetherRunSideBySide) {
+  // Each handler marks itself inside, then waits until the other is inside too: handlers run one
+  // after the other would wait for ever.
+  const auto script = writeTemporaryScript("side_by_side", R"(
+$state = ['a' => 0, 'b' => 0];
+$handler = function($me, $other) {
+  $state[$me] = 1;
+  while ($state[$other] == 0) {
+    $spin = 1;
+  }
+  $object->log($me . ' saw ' . $other);
+};
+)");
+  RunOptions options;
+  options.afterEnd = [&](PHPInterpretation& interpretation) {
+    Value handler = globalVariable(interpretation, u"handler");
+    ASSERT_TRUE(handler.isFunction());
+    std::promise<void> first;
+    std::promise<void> second;
+    callCallback(handler.functionRef(), {"a", "b"}, Continuation::of([&](Value) { first.set_value(); }));
+    callCallback(handler.functionRef(), {"b", "a"}, Continuation::of([&](Value) { second.set_value(); }));
+    ASSERT_EQ(first.get_future().wait_for(std::chrono::minutes(1)), std::future_status::ready);
+    ASSERT_EQ(second.get_future().wait_for(std::chrono::minutes(1)), std::future_status::ready);
+  };
+  const CollectedRun run = runFile(script, options);
+  ASSERT_EQ(run.outcome.status, RunStatus::completed) << run.outcome.message;
+  std::vector<std::string> lines = run.lines;
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"a saw b", "b saw a"}));
+}
+
 TEST(Asynchrony, ThousandDetachedCallsEachFinishTheirOwnCounter) {
   const auto script = writeTemporaryScript("detached_counters", R"(
 class Counter {
