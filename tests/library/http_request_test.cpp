@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -91,14 +92,20 @@ class TinyHttpServer {
   std::thread thread_;
 };
 
+// The callback runs concurrently with the statements after "request": its line and the line after
+// the call may come in either order, so they are compared sorted.
+std::vector<std::string> sorted(std::vector<std::string> lines) {
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
 std::string requestScript(const std::string& url) {
   return "$calls = 0;\n"
          "$result = $object->request('" +
          url +
          "', function($body, $error) {\n"
          "  $calls = $calls + 1;\n"
-         "  $object->log($object->typeof($body) . ' ' . $body);\n"
-         "  $object->log('error: ' . $error);\n"
+         "  $object->log($object->typeof($body) . ' ' . $body . ' | error: ' . $error);\n"
          "});\n"
          "$object->log('returned ' . $result);\n";
 }
@@ -108,7 +115,7 @@ TEST(Request, DeliversTheBodyOfALocalServer) {
   const ScriptRun run = runScript(
       "request_ok", requestScript("http://127.0.0.1:" + std::to_string(server.port()) + "/page?q=1"));
   EXPECT_EQ(run.outcome.status, interpreter::RunStatus::completed) << run.outcome.message;
-  EXPECT_EQ(run.lines, (std::vector<std::string>{"returned NULL", "number héllo body", "error: "}));
+  EXPECT_EQ(sorted(run.lines), (std::vector<std::string>{"number héllo body | error: ", "returned NULL"}));
   EXPECT_EQ(server.requests(), 1);
   EXPECT_NE(server.lastRequest().find("GET /page?q=1 HTTP/1.1"), std::string::npos) << server.lastRequest();
 }
@@ -117,7 +124,7 @@ TEST(Request, DeliversTheBodyOfAnErrorStatus) {
   TinyHttpServer server("404 Not Found", "no such page");
   const ScriptRun run =
       runScript("request_404", requestScript("http://127.0.0.1:" + std::to_string(server.port())));
-  EXPECT_EQ(run.lines, (std::vector<std::string>{"returned NULL", "number no such page", "error: "}));
+  EXPECT_EQ(sorted(run.lines), (std::vector<std::string>{"number no such page | error: ", "returned NULL"}));
 }
 
 TEST(Request, CallsBackOnceWithNullWhenNothingAnswers) {
@@ -129,10 +136,10 @@ TEST(Request, CallsBackOnceWithNullWhenNothingAnswers) {
   const ScriptRun run =
       runScript("request_refused", requestScript("http://127.0.0.1:" + std::to_string(port) + "/"));
   EXPECT_EQ(run.outcome.status, interpreter::RunStatus::completed) << run.outcome.message;
-  ASSERT_EQ(run.lines.size(), 3u);
-  EXPECT_EQ(run.lines[0], "returned NULL");
-  EXPECT_EQ(run.lines[1], "NULL ");
-  EXPECT_NE(run.lines[2].find("127.0.0.1"), std::string::npos) << run.lines[2];
+  const std::vector<std::string> lines = sorted(run.lines);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].rfind("NULL  | error: request: http://127.0.0.1:", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1], "returned NULL");
   EXPECT_TRUE(anyContains(run.diagnostics, "request: http://127.0.0.1:" + std::to_string(port)));
 }
 
