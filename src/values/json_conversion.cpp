@@ -1,8 +1,10 @@
 #include "values/json_conversion.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <vector>
 
 #include "values/operators.h"
 #include "values/script_function.h"
@@ -127,27 +129,39 @@ PlainData ToJSON::toJSONSub(const Value& value) {
 
 namespace {
 
-PlainData interpretationToJSONSub(const Value& value) {
+// The interpretation's converter converts a shared object fully at every place it occurs, but an
+// object met again inside itself would recurse for ever: that occurrence gives 0, as ToJSON gives.
+// `path` holds the containers being converted, outermost first.
+PlainData interpretationToJSONSub(const Value& value, std::vector<const void*>& path) {
+  auto convert = [&path](const Value& element) { return interpretationToJSONSub(element, path); };
+  auto convertOnce = [&path](const void* container, auto&& body) {
+    if (std::find(path.begin(), path.end(), container) != path.end()) return PlainData(0);
+    path.push_back(container);
+    PlainData result = body();
+    path.pop_back();
+    return result;
+  };
   switch (value.kind()) {
     case ValueKind::Reference:
-      return interpretationToJSONSub(value.asReference()->get());
+      return interpretationToJSONSub(value.asReference()->get(), path);
     case ValueKind::Undefined:
       return PlainData("undefined");
     case ValueKind::Function:
       return PlainData(0);
     case ValueKind::Object:
-      return convertContainer(*value.asObject(), interpretationToJSONSub);
+      return convertOnce(value.asObject(), [&] { return convertContainer(*value.asObject(), convert); });
     case ValueKind::List:
-      return convertList(*value.asList(), interpretationToJSONSub);
+      return convertOnce(value.asList(), [&] { return convertList(*value.asList(), convert); });
     default:
-      return convertScalar(value, interpretationToJSONSub);
+      return convertScalar(value, convert);
   }
 }
 
 }  // namespace
 
 PlainData interpretationToJSON(const Value& value) {
-  return interpretationToJSONSub(value);
+  std::vector<const void*> path;
+  return interpretationToJSONSub(value, path);
 }
 
 std::string interpretationToJSONString(const Value& value) {

@@ -4,8 +4,9 @@
 //
 // - ToJSON: one conversion at a time with a visited set; an object met a second time by any path
 //   converts to 0, so cycles end. Functions and undefined become the text "undefined".
-// - interpretationToJSON: the interpretation's converter, without visited set (the value must not
-//   contain cycles); functions become 0.
+// - interpretationToJSON: the interpretation's converter, without visited set: a shared object converts
+//   fully wherever it occurs; only an object met again inside itself (a cycle) converts to 0.
+//   Functions become 0.
 // - makeIntoObjects: plain data back into script values; numbers become doubles (booleans lose their
 //   mark), maps are stored through the keyed setter (key order, literal conversion).
 //

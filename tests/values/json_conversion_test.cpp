@@ -33,6 +33,13 @@ TEST(ToJSONConverter, CyclesEndAtTheSecondVisit) {
   auto map = mapOf({{u"name", txt(u"loop")}});
   map->setDictionaryValue(txt(u"self"), Value::object(map), nullptr);
   EXPECT_EQ(ToJSON().toJSONString(Value::object(map)), R"({"name":"loop","self":0})");
+  // The interpretation's converter has no visited set, but a cycle must still end (it used to overflow
+  // the stack): the object met inside itself gives 0, as with ToJSON.
+  EXPECT_EQ(interpretationToJSONString(Value::object(map)), R"({"name":"loop","self":0})");
+  auto list = newListObject({num(1)});
+  list->setDictionaryValue(num(1), Value::object(list), nullptr);
+  auto outer = mapOf({{u"a", Value::object(list)}, {u"b", Value::object(list)}});
+  EXPECT_EQ(interpretationToJSONString(Value::object(outer)), R"({"a":[1,0],"b":[1,0]})");
 }
 
 TEST(ToJSONConverter, StartsEachConversionWithAnEmptyVisitedSet) {
