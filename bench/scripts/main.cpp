@@ -99,8 +99,9 @@ Measurement best(const std::vector<Measurement>& runs) {
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   const std::filesystem::path folder = std::filesystem::path(TOVI_SOURCE_DIR) / "bench" / "scripts";
-  const char* programs[] = {"integer_loop", "recursive_fib", "string_building", "list_foreach",
-                            "method_calls"};
+  // "startup" runs a program that does nothing: what every other row pays before its workload.
+  const char* programs[] = {"startup",         "integer_loop", "recursive_fib",
+                            "string_building", "list_foreach", "method_calls"};
 
   std::printf("%-16s %14s %14s %8s %14s %14s %12s %8s\n", "program", "ours CPU ms", "php CPU ms", "ratio",
               "ours wall ms", "php wall ms", "our peak MB", "same out");

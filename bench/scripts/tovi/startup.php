@@ -1,0 +1,2 @@
+/* Start-up only: the cost of running a program that does nothing. */
+$object->log(1);
