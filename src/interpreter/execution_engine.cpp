@@ -287,6 +287,7 @@ void NodeRun::resume(std::uint32_t stepCode, Value value) {
         applyContinuation(index + 1);
       } else {
         Continuation k = std::move(callback);
+        // When no continuation delivered anything, the chain's value is its own (converted) result.
         if (continuationResults_.empty()) {
           k(std::move(convertedResult_));
         } else {
@@ -365,7 +366,7 @@ void NodeRun::storeOperand(std::uint32_t index, Value value) {
   if (variable.set_context) {
     if (value.isReference() && !value.asReference()->ignoreSetContext) {
       value = value.asReference()->get(nullptr);
-      if (value.isNothing()) return;
+      if (value.isNothing()) return;  // a name that holds nothing leaves the context as it was
     }
     if (value.isObject()) {
       values::PHPScriptObject* object = value.asObject();
@@ -563,7 +564,8 @@ void NodeRun::deliver(Value result) {
     interpretation->deliverLater(std::move(callback), std::move(result));
     return;
   }
-  // The continuations of the chain ("$a->b()->c"): each runs with the result as its context.
+  // The continuations of the chain ("$a->b()->c"): each runs with the result as its context. A
+  // result that converts to nothing leaves them the context they were made in.
   convertedResult_ = result.isObject() ? std::move(result) : values::parseInputVariable(result);
   applyContinuation(0);
 }

@@ -61,8 +61,6 @@ PHPInterpretation::PHPInterpretation(InterpretationOptions options)
       documents_(&documents::builtInDocuments()),
       definition_(&documents_->interpretation()),
       operations_(operationTable(*definition_)),
-      whiteSpaceLabel_(documents_->label("WhiteSpace")),
-      commentLabel_(documents_->label("comment")),
       asyncFunctionPrefixLabel_(documents_->label("AsyncFunctionPrefix")) {}
 
 PHPInterpretation::~PHPInterpretation() = default;

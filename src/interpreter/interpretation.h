@@ -149,8 +149,6 @@ class PHPInterpretation final : public values::InterpretationLink {
   const documents::Documents* documents_;
   const documents::InterpretationDefinition* definition_;
   std::vector<Operation> operations_;  // by documents::OperationId
-  documents::LabelId whiteSpaceLabel_;
-  documents::LabelId commentLabel_;
   documents::LabelId asyncFunctionPrefixLabel_;
 
   values::Ref<values::PHPScriptFunction> globalContext_;
