@@ -6,11 +6,18 @@
 
 namespace tovi::frontend {
 
-ParseMemo::ParseMemo(std::size_t state_count)
-    : state_count_(static_cast<std::uint32_t>(std::max<std::size_t>(state_count, 1))),
-      slots_(kInitialSlots),
-      shift_(kInitialShift) {
+namespace {
+// Scripts leave two to three entries per position; four slots per position keep the table below
+// three quarters full.
+constexpr std::size_t kSlotsPerPosition = 4;
+}  // namespace
+
+ParseMemo::ParseMemo(std::size_t state_count, std::size_t expected_positions)
+    : state_count_(static_cast<std::uint32_t>(std::max<std::size_t>(state_count, 1))) {
   static_assert(kInitialSlots == std::size_t{1} << (64 - kInitialShift));
+  const std::size_t slots = std::bit_ceil(std::max(kInitialSlots, expected_positions * kSlotsPerPosition));
+  slots_.resize(slots);
+  shift_ = 64 - static_cast<unsigned>(std::countr_zero(slots));
 }
 
 std::size_t ParseMemo::maxPositions(std::size_t state_count) {

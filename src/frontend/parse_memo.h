@@ -34,8 +34,9 @@ class ParseMemo {
     std::uint32_t value_;
   };
 
-  // Positions times states must fit the 32-bit keys; see maxPositions.
-  explicit ParseMemo(std::size_t state_count);
+  // Positions times states must fit the 32-bit keys; see maxPositions. The table starts at the size
+  // that a text of `expected_positions` usually needs, so it rarely has to grow.
+  explicit ParseMemo(std::size_t state_count, std::size_t expected_positions = 0);
 
   // The largest text (in positions) the memo can key for this many states.
   static std::size_t maxPositions(std::size_t state_count);

@@ -27,7 +27,7 @@ Parser::Parser(std::u16string_view text, const PreTokenIndexes& tokens, const do
       string_(documents.label("String")),
       string_content_(documents.label("StringContent")),
       pre_filters_(documents.labels(), text),
-      memo_(documents.labels().size()),
+      memo_(documents.labels().size(), text.size()),
       too_large_(text.size() > ParseMemo::maxPositions(documents.labels().size())) {
   for (std::string_view name : kLongestMatchStates) {
     const LabelId id = documents.label(name);
