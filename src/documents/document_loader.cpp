@@ -179,27 +179,27 @@ OperationId DocumentLoader::internOperation(const std::string& name) {
   return static_cast<OperationId>(names.size() - 1);
 }
 
-std::string DocumentLoader::loadVariable(const std::string& entry, const Json& json, VariableSpec& spec) {
+std::string DocumentLoader::loadVariable(const std::string& entry, const Json& json, VariableSpec& variable) {
   const std::string where = "interpretation: a variable of \"" + entry + "\" ";
   if (!json.is_object() || !json.contains("non_terminal")) return where + "has no \"non_terminal\"";
   Labels& labels = documents_.labels_;
   const Json& names = json["non_terminal"];
-  spec.non_terminal_is_list = names.is_array();
-  for (const Json& name : spec.non_terminal_is_list ? names : Json::array({names})) {
+  variable.non_terminal_is_list = names.is_array();
+  for (const Json& name : variable.non_terminal_is_list ? names : Json::array({names})) {
     if (!name.is_string()) return where + "has a \"non_terminal\" that is not a label";
-    spec.non_terminals.push_back(labels.intern(name.get<std::string>()));
+    variable.non_terminals.push_back(labels.intern(name.get<std::string>()));
   }
   if (json.contains("offset")) {
     if (!json["offset"].is_number_integer() || json["offset"].get<int>() < 0) {
       return where + "has an \"offset\" that is not a count";
     }
-    spec.offset = json["offset"].get<int>();
+    variable.offset = json["offset"].get<int>();
   }
-  spec.parse = isTrue(json, "parse");
-  spec.opt = isTrue(json, "opt");
-  spec.set_context = isTrue(json, "set_context");
-  spec.sub_context = json.contains("sub_context");  // true and false act the same
-  spec.json = &json;
+  variable.parse = isTrue(json, "parse");
+  variable.opt = isTrue(json, "opt");
+  variable.set_context = isTrue(json, "set_context");
+  variable.sub_context = json.contains("sub_context");  // true and false act the same
+  variable.json = &json;
   return {};
 }
 
