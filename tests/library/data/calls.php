@@ -29,8 +29,9 @@ end NULL
 */
 $count = 0;
 $f = function($x) {
-  $count = $count + $x;
+  // Log before publishing the count: the loop below reads it from another task.
   $object->log('ran with ' . $x);
+  $count = $count + $x;
 };
 $object->once($f, 5);
 $object->once($f, 6);
