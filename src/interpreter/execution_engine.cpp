@@ -282,14 +282,20 @@ void NodeRun::resume(std::uint32_t stepCode, Value value) {
       deliver(std::move(value));
       return;
     case kContinuationResult:
-      if (!value.isNothing()) continuationResults_.push_back(std::move(value));
+      if (!value.isNothing()) {
+        continuationResults_.push_back(std::move(value));
+      } else if (interpretation->chainLinks().endsInCall(subContextCallback_[index]->node())) {
+        callDeliveredNothing_ = true;
+      }
       if (index + 1 < subContextCallback_.size()) {
         applyContinuation(index + 1);
       } else {
         Continuation k = std::move(callback);
-        // When no continuation delivered anything, the chain's value is its own (converted) result.
+        // When no continuation delivered anything, the chain's value is its own (converted) result,
+        // unless the chain ended in a call: a call that gives nothing gives the chain nothing, never
+        // the function it called.
         if (continuationResults_.empty()) {
-          k(std::move(convertedResult_));
+          k(callDeliveredNothing_ ? Value() : std::move(convertedResult_));
         } else {
           k(values::makeList(continuationResults_.take()));
         }
@@ -361,11 +367,21 @@ void NodeRun::operandStep(std::uint32_t index) {
 }
 
 void NodeRun::storeOperand(std::uint32_t index, Value value) {
-  if (value.isNothing()) return;  // later operands move up
-  const documents::VariableSpec& variable = *node.variable_references[index].variable;
+  const frontend::VariableReference& operand = node.variable_references[index];
+  if (value.isNothing()) {
+    // Later operands move up. A chain whose call gave nothing gives nothing itself.
+    if (interpretation->chainLinks().endsInCall(operand.sub_parse_object)) callDeliveredNothing_ = true;
+    return;
+  }
+  const documents::VariableSpec& variable = *operand.variable;
   if (variable.set_context) {
     if (value.isReference() && !value.asReference()->ignoreSetContext) {
-      value = value.asReference()->get(nullptr);
+      const Value name = std::move(value);
+      value = name.asReference()->get(nullptr);
+      if (value.isUndefinedOrNothing()) {
+        Value base = accessBaseForUndefined(index, *name.asReference());
+        if (!base.isNothing()) value = std::move(base);
+      }
       if (value.isNothing()) return;  // a name that holds nothing leaves the context as it was
     }
     if (value.isObject()) {
@@ -377,6 +393,23 @@ void NodeRun::storeOperand(std::uint32_t index, Value value) {
     }
   }
   operandValues_[index] = std::move(value);
+}
+
+// "$u['k'] = 5" or "$u->k" where $u holds nothing: the access must not reach the context the name was
+// looked up in. A store makes the variable a new map first, as a plain assignment of one would; a read
+// gets an empty map of its own, so it yields undefined and changes nothing. Nothing for other operands.
+Value NodeRun::accessBaseForUndefined(std::uint32_t index, const values::PHPVariableReference& reference) {
+  const ChainLinks& links = interpretation->chainLinks();
+  const auto& operands = node.variable_references;
+  if (!links.isChainStart(node) || reference.isProperty || index + 1 >= operands.size()) return Value();
+  const ParseNode* access = operands[index + 1].sub_parse_object;
+  if (access == nullptr) return Value();
+  const bool store = links.isStoreAccess(*access);
+  if (!store && !links.isReadAccess(*access)) return Value();
+  values::PHPScriptObject* maker = context.isObject() ? context.asObject() : nullptr;
+  Value map = Value::object(maker ? maker->createScriptObject() : values::newScriptObject());
+  if (store) reference.set(map, nullptr);
+  return map;
 }
 
 void NodeRun::join() {
@@ -494,6 +527,11 @@ void NodeRun::callOperation(Operands& operands) {
   }
   static const Value noTarget;
 
+  if (function == Operation::return_result_dereference && callDeliveredNothing_) {
+    callFunctionResultOuter = Value();
+    afterOperation();
+    return;
+  }
   if (entry.wrap_values) {
     if (function == Operation::return_result_dereference && target->isObject()) {
       // returnResultDereference of the wrapped list: one item gives it, more give the second.
@@ -564,9 +602,11 @@ void NodeRun::deliver(Value result) {
     interpretation->deliverLater(std::move(callback), std::move(result));
     return;
   }
-  // The continuations of the chain ("$a->b()->c"): each runs with the result as its context. A
-  // result that converts to nothing leaves them the context they were made in.
+  // The continuations of the chain ("$a->b()->c"): each runs with the result as its context. A result
+  // that converts to nothing becomes undefined: left as nothing, the continuations would fall back to
+  // the context they were made in, and a call link would call the enclosing function again.
   convertedResult_ = result.isObject() ? std::move(result) : values::parseInputVariable(result);
+  if (convertedResult_.isNothing()) convertedResult_ = Value::undefined();
   applyContinuation(0);
 }
 

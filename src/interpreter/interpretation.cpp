@@ -61,7 +61,8 @@ PHPInterpretation::PHPInterpretation(InterpretationOptions options)
       documents_(&documents::builtInDocuments()),
       definition_(&documents_->interpretation()),
       operations_(operationTable(*definition_)),
-      asyncFunctionPrefixLabel_(documents_->label("AsyncFunctionPrefix")) {}
+      asyncFunctionPrefixLabel_(documents_->label("AsyncFunctionPrefix")),
+      chainLinks_(*documents_) {}
 
 PHPInterpretation::~PHPInterpretation() = default;
 

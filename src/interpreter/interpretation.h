@@ -24,6 +24,7 @@
 
 #include "documents/documents.h"
 #include "frontend/parse_node.h"
+#include "interpreter/chain_links.h"
 #include "interpreter/continuation.h"
 #include "interpreter/control.h"
 #include "interpreter/operation.h"
@@ -134,6 +135,7 @@ class PHPInterpretation final : public values::InterpretationLink {
   Operation operationOf(const documents::DefinitionEntry& entry) const;
   // The node's leaf value ("text_value") as a script value; texts are converted once per node.
   values::Value leafValue(const frontend::ParseNode& node) const;
+  const ChainLinks& chainLinks() const { return chainLinks_; }
 
   // ---- Output ----
 
@@ -150,6 +152,7 @@ class PHPInterpretation final : public values::InterpretationLink {
   const documents::InterpretationDefinition* definition_;
   std::vector<Operation> operations_;  // by documents::OperationId
   documents::LabelId asyncFunctionPrefixLabel_;
+  ChainLinks chainLinks_;
 
   values::Ref<values::PHPScriptFunction> globalContext_;
   values::Ref<values::PHPScriptObject> mainObjectItem_;

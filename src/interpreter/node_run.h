@@ -82,6 +82,7 @@ class NodeRun final : public Resumable {
   // Operand walk (mainIterationCallback) and join.
   void operandStep(std::uint32_t index);
   void storeOperand(std::uint32_t index, values::Value value);
+  values::Value accessBaseForUndefined(std::uint32_t index, const values::PHPVariableReference& reference);
   void join();
   // mainContinueCallback
   void continueWithOperands(Operands& operands);
@@ -108,6 +109,8 @@ class NodeRun final : public Resumable {
 
   // -- continuations of the result
   values::Value convertedResult_;
+  // A call that ends this chain (an operand or a continuation) delivered nothing.
+  std::atomic<bool> callDeliveredNothing_{false};
   SmallVector<values::Value, 1> continuationResults_;
 };
 

@@ -651,7 +651,14 @@ Value PHPScriptObject::reverseArray() {
 }
 
 void PHPScriptObject::scriptPushArray(const Value& target, const Value& item) {
-  const Value collection = resolveVariableReturn(target);
+  Value collection = resolveVariableReturn(target);
+  // "$l[] = x" on a name that holds nothing makes it a new list first, as "$l = [];" would.
+  if (collection.isUndefinedOrNothing()) {
+    if (const PHPVariableReference* reference = target.asReference()) {
+      collection = Value::object(newListObject());
+      reference->set(collection, this);
+    }
+  }
   if (PHPScriptObject* object = collection.asObject()) object->scriptArrayPush(item);
 }
 

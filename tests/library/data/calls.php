@@ -1,4 +1,5 @@
-/* Built-ins that call script functions or reach into functions and raw members.
+/* Built-ins that call script functions or reach into functions and raw members. The callback logs
+before it publishes the count, which the loop below waits for on another task.
 expect:
 ran with 5
 count 5
@@ -29,7 +30,6 @@ end NULL
 */
 $count = 0;
 $f = function($x) {
-  // Log before publishing the count: the loop below reads it from another task.
   $object->log('ran with ' . $x);
   $count = $count + $x;
 };
