@@ -110,12 +110,17 @@ TEST(SerialQueueTest, MayBeDestroyedByItsOwnTask) {
   auto* queue = new SerialQueue("self-destroying");
   std::atomic<int> runs{0};
   Semaphore done;
-  queue->async([&] { runs.fetch_add(1); });
+  Semaphore all_queued;  // the deletion must not overtake the last enqueue
+  queue->async([&] {
+    all_queued.wait();
+    runs.fetch_add(1);
+  });
   queue->async([&, queue] { delete queue; });
   queue->async([&] {
     runs.fetch_add(1);  // queued before the deletion: still runs
     done.signal();
   });
+  all_queued.signal();
   done.wait();
   EXPECT_EQ(runs.load(), 2);
 }
