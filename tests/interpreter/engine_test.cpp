@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-#include "fixture_runner.h"
+#include "support/script_fixtures.h"
 #include "frontend/parse_file.h"
 #include "interpreter/calls.h"
 #include "interpreter/interpretation.h"
@@ -20,6 +20,8 @@
 
 namespace tovi::interpreter::testing {
 namespace {
+
+using namespace tovi::testing;
 
 using values::Ref;
 using values::Value;
@@ -59,7 +61,7 @@ $handler = function($map, $list, $text) {
     EXPECT_EQ(
         values::resolveValueReferenceVariableArray(globalVariable(interpretation, u"seen")).numberValue(), 2);
   };
-  const CollectedRun run = runFile(script, options);
+  const ScriptRun run = runFile(script, options);
   ASSERT_EQ(run.outcome.status, RunStatus::completed) << run.outcome.message;
   EXPECT_EQ(run.lines, (std::vector<std::string>{"v 2 main object", "w 4 thread object"}));
   ASSERT_EQ(results.size(), 2u);
@@ -91,7 +93,7 @@ $handler = function($me, $other) {
     ASSERT_EQ(first.get_future().wait_for(std::chrono::minutes(1)), std::future_status::ready);
     ASSERT_EQ(second.get_future().wait_for(std::chrono::minutes(1)), std::future_status::ready);
   };
-  const CollectedRun run = runFile(script, options);
+  const ScriptRun run = runFile(script, options);
   ASSERT_EQ(run.outcome.status, RunStatus::completed) << run.outcome.message;
   std::vector<std::string> lines = run.lines;
   std::sort(lines.begin(), lines.end());
@@ -133,7 +135,7 @@ $object->log('started');
       ++counts[n.isNumber() ? n.numberValue() : -1];
     }
   };
-  const CollectedRun run = runFile(script, options);
+  const ScriptRun run = runFile(script, options);
   ASSERT_EQ(run.outcome.status, RunStatus::completed) << run.outcome.message;
   EXPECT_EQ(run.lines, std::vector<std::string>{"started"});
   EXPECT_EQ(counterCount, 1000u);
@@ -182,7 +184,7 @@ $object->log($down(10000));
     interpretation.globalContext()->setVariableValue(Value::text(u"probe"), Value::object(object),
                                                      {.defineInContext = true});
   };
-  const CollectedRun run = runFile(script, options);
+  const ScriptRun run = runFile(script, options);
   ASSERT_EQ(run.outcome.status, RunStatus::completed) << run.outcome.message;
   EXPECT_EQ(run.lines, std::vector<std::string>{"10000"});
   EXPECT_EQ(probe.calls, 10001);
@@ -235,7 +237,7 @@ $n = 5;
 $object->log($n->length());
 $object->log('after');
 )");
-  const CollectedRun run = runFile(script);
+  const ScriptRun run = runFile(script);
   ASSERT_EQ(run.outcome.status, RunStatus::completed) << run.outcome.message;
   EXPECT_EQ(run.lines, (std::vector<std::string>{"undefined", "undefined", "after"}));
   ASSERT_EQ(run.diagnostics.size(), 2u);

@@ -5,10 +5,12 @@
 
 #include <fstream>
 
-#include "fixture_runner.h"
+#include "support/script_fixtures.h"
 
 namespace tovi::interpreter::testing {
 namespace {
+
+using namespace tovi::testing;
 
 long residentKilobytes() {
   std::ifstream statm("/proc/self/statm");
@@ -35,7 +37,7 @@ $object->log($sum);
 )");
   long afterFirst = 0;
   for (int run = 0; run < 20; ++run) {
-    const CollectedRun result = runFile(script);
+    const ScriptRun result = runFile(script);
     ASSERT_EQ(result.outcome.status, RunStatus::completed) << result.outcome.message;
     ASSERT_EQ(result.lines, std::vector<std::string>{"49995000"});
     if (run == 0) afterFirst = residentKilobytes();

@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <sstream>
 
-#include "fixture_runner.h"
+#include "support/script_fixtures.h"
 
 namespace tovi::interpreter::testing {
 namespace {
+
+using namespace tovi::testing;
 
 const std::filesystem::path kFolder = std::filesystem::path(TOVI_TEST_DATA_DIR) / "placement";
 
@@ -60,15 +62,6 @@ std::size_t expectedDiagnostics(const std::string& source) {
 
 using Case = std::tuple<std::string, Placement>;
 
-std::vector<std::string> fixtureNames() {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(kFolder)) {
-    if (entry.path().extension() == ".php") names.push_back(entry.path().stem().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 class PlacedFixture : public ::testing::TestWithParam<Case> {};
 
 TEST_P(PlacedFixture, WritesTheSameLinesWhereverItStands) {
@@ -78,7 +71,7 @@ TEST_P(PlacedFixture, WritesTheSameLinesWhereverItStands) {
   ASSERT_FALSE(expected.empty()) << name << " has no expect: block";
   RunOptions options;
   options.timeout = std::chrono::seconds(30);
-  const CollectedRun run = runFile(
+  const ScriptRun run = runFile(
       writeTemporaryScript(name + "_" + placementName(placement), placedProgram(source, placement)), options);
   EXPECT_EQ(run.outcome.status, RunStatus::completed) << run.outcome.message;
   EXPECT_EQ(run.lines, expected);
@@ -87,7 +80,7 @@ TEST_P(PlacedFixture, WritesTheSameLinesWhereverItStands) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, PlacedFixture,
-                         ::testing::Combine(::testing::ValuesIn(fixtureNames()),
+                         ::testing::Combine(::testing::ValuesIn(fixtureNames(kFolder)),
                                             ::testing::Values(Placement::topLevel, Placement::function,
                                                               Placement::method)),
                          [](const ::testing::TestParamInfo<Case>& info) {

@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <string>
 
-#include "fixture_runner.h"
+#include "support/script_fixtures.h"
 
 namespace tovi::interpreter::testing {
 namespace {
+
+using namespace tovi::testing;
 
 struct ToolOutcome {
   int exitCode = -1;

@@ -5,19 +5,12 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "fixture_runner.h"
+#include "support/script_fixtures.h"
 
 namespace tovi::interpreter::testing {
 namespace {
 
-std::vector<std::string> fixtureNames() {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(TOVI_TEST_DATA_DIR)) {
-    if (entry.path().extension() == ".php") names.push_back(entry.path().stem().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using namespace tovi::testing;
 
 class ScriptFixture : public ::testing::TestWithParam<std::string> {};
 
@@ -25,20 +18,20 @@ TEST_P(ScriptFixture, WritesItsExpectedOutput) {
   const std::filesystem::path path = std::filesystem::path(TOVI_TEST_DATA_DIR) / (GetParam() + ".php");
   const std::vector<std::string> expected = expectedLines(readFile(path));
   ASSERT_FALSE(expected.empty()) << path << " has no expect: block";
-  const CollectedRun run = runFile(path);
+  const ScriptRun run = runFile(path);
   EXPECT_EQ(run.outcome.status, RunStatus::completed) << run.outcome.message;
   EXPECT_EQ(run.lines, expected);
   EXPECT_TRUE(run.diagnostics.empty()) << run.diagnostics.front();
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, ScriptFixture, ::testing::ValuesIn(fixtureNames()),
+INSTANTIATE_TEST_SUITE_P(Programs, ScriptFixture, ::testing::ValuesIn(fixtureNames(TOVI_TEST_DATA_DIR)),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // The front end's tour of every construct of the language runs to completion.
 TEST(GrammarTour, RunsToCompletion) {
   const std::filesystem::path path =
       std::filesystem::path(TOVI_SOURCE_DIR) / "tests/scripts/grammar_tour.php";
-  const CollectedRun run = runFile(path);
+  const ScriptRun run = runFile(path);
   EXPECT_EQ(run.outcome.status, RunStatus::completed) << run.outcome.message;
   ASSERT_FALSE(run.lines.empty());
   EXPECT_EQ(run.lines.back(), "done");

@@ -11,15 +11,6 @@
 namespace tovi::library::testing {
 namespace {
 
-std::vector<std::string> fixtureNames() {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(TOVI_TEST_DATA_DIR)) {
-    if (entry.path().extension() == ".php") names.push_back(entry.path().stem().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 class ScriptFixture : public ::testing::TestWithParam<std::string> {
  protected:
   // Weekday names in the fixtures are English whatever the machine's language.
@@ -38,7 +29,7 @@ TEST_P(ScriptFixture, WritesItsExpectedOutput) {
   EXPECT_EQ(run.lines, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, ScriptFixture, ::testing::ValuesIn(fixtureNames()),
+INSTANTIATE_TEST_SUITE_P(Programs, ScriptFixture, ::testing::ValuesIn(fixtureNames(TOVI_TEST_DATA_DIR)),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace
