@@ -10,6 +10,7 @@
 #include <ctime>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "frontend/annotator.h"
 #include "frontend/node_arena.h"
@@ -47,6 +48,26 @@ std::string repeatedSource(const std::string& unit, std::size_t minimum_bytes) {
   return source;
 }
 
+struct TreeCounts {
+  std::size_t nodes = 0;
+  std::size_t leaves = 0;
+  std::size_t references = 0;
+};
+
+TreeCounts countTree(const std::vector<ParseNode*>& roots) {
+  TreeCounts counts;
+  std::vector<const ParseNode*> pending(roots.begin(), roots.end());
+  while (!pending.empty()) {
+    const ParseNode* node = pending.back();
+    pending.pop_back();
+    ++counts.nodes;
+    if (!node->hasChildren()) ++counts.leaves;
+    counts.references += node->variable_references.size();
+    pending.insert(pending.end(), node->children.begin(), node->children.end());
+  }
+  return counts;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,7 +102,10 @@ int main(int argc, char** argv) {
   ParseReport report;
   auto nodes = parse(preprocessed.text, tokens, arena, documents, &report);
   double t3 = threadCpuSeconds();
-  if (nodes && !nodes->empty()) Annotator(preprocessed.text, arena, documents).annotate(*nodes->front());
+  if (nodes) {
+    Annotator annotator(preprocessed.text, arena, documents);
+    for (ParseNode* node : *nodes) annotator.annotate(*node);
+  }
   double t4 = threadCpuSeconds();
   const long peak_kb = statusKilobytes("VmHWM");
 
@@ -89,10 +113,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the benchmark text does not parse (furthest position %d)\n", report.furthest_position);
     return 1;
   }
+  const TreeCounts counts = countTree(*nodes);
+  const ParserStatistics& parser_statistics = report.statistics;
   const double kb = static_cast<double>(preprocessed.text.size()) / 1024.0;
   const double bytes = static_cast<double>(preprocessed.text.size());
   std::printf("text: %.0f KB preprocessed (%zu top-level nodes), source %.0f KB\n", kb, nodes->size(),
               static_cast<double>(source.size()) / 1024.0);
+  std::printf("tree: %zu nodes, %zu leaves, %zu variable references; parser: %zu nodes, %zu memo entries\n",
+              counts.nodes, counts.leaves, counts.references, parser_statistics.nodes_built,
+              parser_statistics.memo_entries);
   std::printf("%-34s %9.0f KB/s  (%.3f s cpu)\n", "preprocess", kb / (t1 - t0), t1 - t0);
   std::printf("%-34s %9.0f KB/s  (%.3f s cpu)\n", "pre-tokenize", kb / (t2 - t1), t2 - t1);
   std::printf("%-34s %9.0f KB/s  (%.3f s cpu)\n", "parse and post-process", kb / (t3 - t2), t3 - t2);

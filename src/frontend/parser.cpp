@@ -334,6 +334,7 @@ std::optional<std::vector<ParseNode*>> parse(std::u16string_view text, const Pre
       report->furthest_position = parser.furthestPosition();
       report->too_large = parser.tooLarge();
       report->too_deep = parser.tooDeep();
+      report->statistics = parser.statistics();
     }
     if (!top) return std::nullopt;
     parser.releaseMemo();

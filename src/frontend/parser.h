@@ -144,6 +144,7 @@ struct ParseReport {
   std::int32_t furthest_position = 0;  // the furthest position the parser reached
   bool too_large = false;              // the text exceeds what the parser can index
   bool too_deep = false;               // the text nests deeper than Parser::kMaxNesting
+  ParserStatistics statistics;         // the parser's work, taken before its memo is freed
 };
 
 // Parses a preprocessed text (`parse`): the top-level nodes after post-processing, allocated in
