@@ -27,49 +27,13 @@ void Annotator::assignDictValues(std::span<ParseNode* const> nodes) {
 void Annotator::assignDictValues(ParseNode& node) {
   node.entry = documents_.interpretation().entry(node.label);
   if (node.hasChildren()) {
-    groupChildren(node);
     resolveVariables(node);
+    for (ParseNode* child : node.children) assignDictValues(*child);
   } else {
     const bool is_string = std::find(std::begin(string_labels_), std::end(string_labels_), node.label) !=
                            std::end(string_labels_);
     getText(node.start_index, node.stop_index, is_string, node);
   }
-}
-
-void Annotator::groupChildren(ParseNode& node) {
-  // Few children per node: a linear scan over the labels seen so far beats a map.
-  LabelId labels[16];
-  std::size_t counts[16];
-  std::vector<LabelId> many_labels;
-  std::vector<std::size_t> many_counts;
-  std::size_t distinct = 0;
-  const bool small = node.children.size() <= 16;
-  if (!small) {
-    many_labels.resize(node.children.size());
-    many_counts.resize(node.children.size());
-  }
-  LabelId* label_at = small ? labels : many_labels.data();
-  std::size_t* count_at = small ? counts : many_counts.data();
-  for (ParseNode* child : node.children) {
-    std::size_t g = 0;
-    while (g < distinct && label_at[g] != child->label) ++g;
-    if (g == distinct) {
-      label_at[distinct] = child->label;
-      count_at[distinct++] = 0;
-    }
-    ++count_at[g];
-  }
-  std::span<ChildGroup> groups = arena_.newArray<ChildGroup>(distinct);
-  for (std::size_t g = 0; g < distinct; ++g) {
-    std::span<ParseNode*> members = arena_.newArray<ParseNode*>(count_at[g]);
-    std::size_t filled = 0;
-    for (ParseNode* child : node.children) {
-      if (child->label == label_at[g]) members[filled++] = child;
-    }
-    groups[g] = {label_at[g], members};
-  }
-  node.groups = groups;
-  for (ParseNode* child : node.children) assignDictValues(*child);
 }
 
 void Annotator::resolveVariables(ParseNode& node) {
@@ -123,12 +87,33 @@ const TextValue& Annotator::getText(std::int32_t start, std::int32_t stop, bool 
   return node.text_value;
 }
 
+std::vector<ChildGroup> childGroups(const ParseNode& node) {
+  std::vector<ChildGroup> groups;
+  for (ParseNode* child : node.children) {
+    auto group = std::find_if(groups.begin(), groups.end(),
+                              [&](const ChildGroup& g) { return g.label == child->label; });
+    if (group == groups.end()) group = groups.insert(groups.end(), ChildGroup{child->label, {}});
+    group->nodes.push_back(child);
+  }
+  return groups;
+}
+
+std::vector<ParseNode*> childrenWithLabel(const ParseNode& node, LabelId label) {
+  std::vector<ParseNode*> found;
+  for (ParseNode* child : node.children) {
+    if (child->label == label) found.push_back(child);
+  }
+  return found;
+}
+
 ParseNode* getSubParseObject(const ParseNode& node, std::span<const LabelId> labels, int offset) {
-  if (node.groups.empty() || offset < 0) return nullptr;
+  if (offset < 0) return nullptr;
   for (LabelId label : labels) {
-    std::span<ParseNode* const> children = node.childrenWithLabel(label);
-    if (children.empty()) continue;
-    return static_cast<std::size_t>(offset) < children.size() ? children[offset] : nullptr;
+    int seen = 0;
+    for (ParseNode* child : node.children) {
+      if (child->label == label && seen++ == offset) return child;
+    }
+    if (seen > 0) return nullptr;  // the first label that occurs decides
   }
   return nullptr;
 }

@@ -1,11 +1,13 @@
 #pragma once
-// Annotation prepares a post-processed file tree for the interpreter: children grouped by label
-// ("sub_parse_objects_dict"), the operands that the interpretation definition names resolved to child
-// nodes ("variable_references"), every leaf's value ("text_value") and the "containsIdentifier" marks.
-// Runs once per file tree; afterwards the tree is only read.
+// Annotation prepares a post-processed file tree for the interpreter: the operands that the
+// interpretation definition names resolved to child nodes ("variable_references"), every leaf's value
+// ("text_value") and the "containsIdentifier" marks. Runs once per file tree; afterwards the tree is
+// only read. The children grouped by label ("sub_parse_objects_dict") are not stored: only the operand
+// lookup needs them, and it reads them off the children.
 
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "documents/documents.h"
 #include "frontend/node_arena.h"
@@ -34,7 +36,6 @@ class Annotator {
   const TextValue& getText(std::int32_t start, std::int32_t stop, bool is_string, ParseNode& node);
 
  private:
-  void groupChildren(ParseNode& node);
   void resolveVariables(ParseNode& node);
 
   std::u16string_view source_;
@@ -45,9 +46,22 @@ class Annotator {
                               // ObjectDefinition
 };
 
+// One group of "sub_parse_objects_dict": the children with one label, in child order.
+struct ChildGroup {
+  LabelId label = documents::kNoLabel;
+  std::vector<ParseNode*> nodes;
+};
+
+// "sub_parse_objects_dict" of a node: a group per label, in the order the labels first occur among
+// the children. Empty for a node without children.
+std::vector<ChildGroup> childGroups(const ParseNode& node);
+
+// The children with this label, in child order.
+std::vector<ParseNode*> childrenWithLabel(const ParseNode& node, LabelId label);
+
 // The child that a variables entry designates: for the first of `labels` that occurs among the node's
-// children, that label's child number `offset`. Nothing when the node has no children (or is not yet
-// annotated), none of the labels occurs, or the offset lies beyond that label's children.
+// children, that label's child number `offset`. Nothing when the node has no children, none of the
+// labels occurs, or the offset lies beyond that label's children.
 ParseNode* getSubParseObject(const ParseNode& node, std::span<const LabelId> labels, int offset);
 
 // Number conversion of leaf texts: "true" gives true; "false" and "undefined" give false; another text

@@ -23,7 +23,7 @@ class NodeArena {
   // A copy of the parser's members only (label, span, children); annotation is not copied.
   ParseNode* copyNode(const ParseNode& node);
 
-  // Arrays for children, groups and variable references. Only trivially destructible element types.
+  // Arrays for children and variable references. Only trivially destructible element types.
   template <typename T>
   std::span<T> newArray(std::size_t count) {
     static_assert(std::is_trivially_destructible_v<T>);

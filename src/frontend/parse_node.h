@@ -29,12 +29,6 @@ class NodeRuntimeValue {
   virtual ~NodeRuntimeValue() = default;
 };
 
-// One group of "sub_parse_objects_dict": the children with one label, in child order.
-struct ChildGroup {
-  LabelId label = documents::kNoLabel;
-  std::span<ParseNode* const> nodes;
-};
-
 // One entry of "variable_references": the definition's variable and the child it designates.
 struct VariableReference {
   const documents::VariableSpec* variable = nullptr;  // its `json` is the entry as written
@@ -51,7 +45,6 @@ struct ParseNode {
 
   // -- written by annotation, immutable afterwards (read by every interpreter thread without locks)
   const documents::DefinitionEntry* entry = nullptr;       // the label's definition entry, if it has one
-  std::span<const ChildGroup> groups;                      // "sub_parse_objects_dict", on nodes with children
   std::span<const VariableReference> variable_references;  // on nodes with children
   TextValue text_value;                                    // on nodes without children
   bool contains_identifier = false;                        // "containsIdentifier"
@@ -70,14 +63,6 @@ struct ParseNode {
 
   bool hasChildren() const { return !children.empty(); }
   bool hasTextValue() const { return !std::holds_alternative<std::monostate>(text_value); }
-
-  // The children with this label, in child order (empty before annotation or when none).
-  std::span<ParseNode* const> childrenWithLabel(LabelId wanted) const {
-    for (const ChildGroup& group : groups) {
-      if (group.label == wanted) return group.nodes;
-    }
-    return {};
-  }
 };
 
 }  // namespace tovi::frontend

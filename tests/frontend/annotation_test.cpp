@@ -68,7 +68,7 @@ TEST(Annotation, LeafValues) {
     auto tree = annotated(c.leaf);
     EXPECT_EQ(tree->root->text_value, c.expected)
         << c.leaf << " gave " << describe(tree->root->text_value) << ", expected " << describe(c.expected);
-    EXPECT_TRUE(tree->root->groups.empty());
+    EXPECT_TRUE(childGroups(*tree->root).empty());
     EXPECT_TRUE(tree->root->variable_references.empty());
   }
 }
@@ -129,13 +129,14 @@ TEST(Annotation, GroupsChildrenByLabelInChildOrder) {
       annotated(R"(ClassBody(AccessFlag:"public" WhiteSpace:" " VariableDefinition(Identifier:"x") )"
                 R"(ClassBody(AccessFlag:"private" WhiteSpace:" " VariableDefinition(Identifier:"y"))))");
   ParseNode& body = *tree->root;
-  ASSERT_EQ(body.groups.size(), 4u);
-  EXPECT_EQ(body.groups[0].label, docs().label("AccessFlag"));
-  EXPECT_EQ(body.groups[1].label, docs().label("WhiteSpace"));
-  EXPECT_EQ(body.groups[3].label, docs().label("ClassBody"));
-  EXPECT_EQ(body.childrenWithLabel(docs().label("VariableDefinition")).size(), 1u);
-  EXPECT_EQ(body.childrenWithLabel(docs().label("VariableDefinition"))[0], body.children[2]);
-  EXPECT_TRUE(body.childrenWithLabel(docs().label("Value")).empty());
+  const std::vector<ChildGroup> groups = childGroups(body);
+  ASSERT_EQ(groups.size(), 4u);
+  EXPECT_EQ(groups[0].label, docs().label("AccessFlag"));
+  EXPECT_EQ(groups[1].label, docs().label("WhiteSpace"));
+  EXPECT_EQ(groups[3].label, docs().label("ClassBody"));
+  EXPECT_EQ(childrenWithLabel(body, docs().label("VariableDefinition")).size(), 1u);
+  EXPECT_EQ(childrenWithLabel(body, docs().label("VariableDefinition"))[0], body.children[2]);
+  EXPECT_TRUE(childrenWithLabel(body, docs().label("Value")).empty());
 
   // Operands: "AccessFlag", "VariableDefinition" or "NamedFunctionDefinition", then the optional rest.
   ASSERT_EQ(body.variable_references.size(), 3u);
@@ -171,7 +172,7 @@ TEST(Annotation, OperandsFollowTheLabelListOrderAndOffsets) {
   auto value = annotated(R"(Value(Number:"1"))");
   EXPECT_EQ(value->root->entry, nullptr);
   EXPECT_TRUE(value->root->variable_references.empty());
-  EXPECT_EQ(value->root->groups.size(), 1u);
+  EXPECT_EQ(childGroups(*value->root).size(), 1u);
 
   const LabelId value_label[] = {docs().label("Value")};
   EXPECT_EQ(getSubParseObject(*value->root, value_label, 0), nullptr);  // no Value child
@@ -225,7 +226,7 @@ TEST_F(ParsedAnnotation, ComparisonOperandsUseOffsets) {
   ASSERT_EQ(conditions.size(), 1u);
   const ParseNode& equal = *conditions[0];
   ASSERT_EQ(equal.variable_references.size(), 2u);
-  const auto operands = equal.childrenWithLabel(docs().label("ValueNoCondition"));
+  const auto operands = childrenWithLabel(equal, docs().label("ValueNoCondition"));
   ASSERT_EQ(operands.size(), 2u);
   EXPECT_EQ(equal.variable_references[0].sub_parse_object, operands[0]);
   EXPECT_EQ(equal.variable_references[1].sub_parse_object, operands[1]);
@@ -271,7 +272,7 @@ TEST_F(ParsedAnnotation, EveryNodeIsAnnotatedOneWayOrTheOther) {
     if (node->hasChildren()) {
       EXPECT_FALSE(node->hasTextValue());
       std::size_t grouped = 0;
-      for (const ChildGroup& group : node->groups) grouped += group.nodes.size();
+      for (const ChildGroup& group : childGroups(*node)) grouped += group.nodes.size();
       EXPECT_EQ(grouped, node->children.size());
       pending.insert(pending.end(), node->children.begin(), node->children.end());
     } else {
