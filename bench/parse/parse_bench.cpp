@@ -62,8 +62,8 @@ TreeCounts countTree(const std::vector<ParseNode*>& roots) {
     pending.pop_back();
     ++counts.nodes;
     if (!node->hasChildren()) ++counts.leaves;
-    counts.references += node->variable_references.size();
-    pending.insert(pending.end(), node->children.begin(), node->children.end());
+    counts.references += node->variableReferences().size();
+    pending.insert(pending.end(), node->children().begin(), node->children().end());
   }
   return counts;
 }

@@ -25,10 +25,9 @@ void Annotator::assignDictValues(std::span<ParseNode* const> nodes) {
 }
 
 void Annotator::assignDictValues(ParseNode& node) {
-  node.entry = documents_.interpretation().entry(node.label);
   if (node.hasChildren()) {
     resolveVariables(node);
-    for (ParseNode* child : node.children) assignDictValues(*child);
+    for (ParseNode* child : node.children()) assignDictValues(*child);
   } else {
     const bool is_string = std::find(std::begin(string_labels_), std::end(string_labels_), node.label) !=
                            std::end(string_labels_);
@@ -37,8 +36,9 @@ void Annotator::assignDictValues(ParseNode& node) {
 }
 
 void Annotator::resolveVariables(ParseNode& node) {
-  if (node.entry == nullptr || node.entry->variables.empty()) return;
-  const auto& variables = node.entry->variables;
+  const documents::DefinitionEntry* entry = documents_.interpretation().entry(node.label);
+  if (entry == nullptr || entry->variables.empty()) return;
+  const auto& variables = entry->variables;
   VariableReference found[8];
   std::vector<VariableReference> many;
   std::size_t count = 0;
@@ -53,22 +53,21 @@ void Annotator::resolveVariables(ParseNode& node) {
     }
     ++count;
   }
-  node.variable_references =
-      arena_.copyArray<VariableReference>(many.empty() ? std::span<const VariableReference>(found, count)
-                                                       : std::span<const VariableReference>(many));
+  arena_.setVariableReferences(node, many.empty() ? std::span<const VariableReference>(found, count)
+                                                  : std::span<const VariableReference>(many));
 }
 
 bool Annotator::containsIdentifier(ParseNode& node) {
-  for (ParseNode* child : node.children) {
+  for (ParseNode* child : node.children()) {
     // Every child is visited, so the whole subtree gets marked.
     const bool below = containsIdentifier(*child);
-    if (child->label == identifier_ || below) node.contains_identifier = true;
+    if (child->label == identifier_ || below) node.setContainsIdentifier();
   }
-  return node.contains_identifier;
+  return node.containsIdentifier();
 }
 
 const TextValue& Annotator::getText(std::int32_t start, std::int32_t stop, bool is_string, ParseNode& node) {
-  if (node.hasTextValue()) return node.text_value;
+  if (node.hasTextValue()) return node.textValue();
   const auto size = static_cast<std::int32_t>(source_.size());
   start = std::clamp(start, 0, size);
   stop = std::clamp(stop, start, size);
@@ -83,13 +82,13 @@ const TextValue& Annotator::getText(std::int32_t start, std::int32_t stop, bool 
       value = nullptr;
     }
   }
-  node.text_value = std::move(value);
-  return node.text_value;
+  arena_.setTextValue(node, std::move(value));
+  return node.textValue();
 }
 
 std::vector<ChildGroup> childGroups(const ParseNode& node) {
   std::vector<ChildGroup> groups;
-  for (ParseNode* child : node.children) {
+  for (ParseNode* child : node.children()) {
     auto group = std::find_if(groups.begin(), groups.end(),
                               [&](const ChildGroup& g) { return g.label == child->label; });
     if (group == groups.end()) group = groups.insert(groups.end(), ChildGroup{child->label, {}});
@@ -100,7 +99,7 @@ std::vector<ChildGroup> childGroups(const ParseNode& node) {
 
 std::vector<ParseNode*> childrenWithLabel(const ParseNode& node, LabelId label) {
   std::vector<ParseNode*> found;
-  for (ParseNode* child : node.children) {
+  for (ParseNode* child : node.children()) {
     if (child->label == label) found.push_back(child);
   }
   return found;
@@ -110,7 +109,7 @@ ParseNode* getSubParseObject(const ParseNode& node, std::span<const LabelId> lab
   if (offset < 0) return nullptr;
   for (LabelId label : labels) {
     int seen = 0;
-    for (ParseNode* child : node.children) {
+    for (ParseNode* child : node.children()) {
       if (child->label == label && seen++ == offset) return child;
     }
     if (seen > 0) return nullptr;  // the first label that occurs decides

@@ -28,17 +28,27 @@ ParseNode* NodeArena::allocateNode() {
 }
 
 ParseNode* NodeArena::newNode(LabelId label, std::int32_t start_index, std::int32_t stop_index) {
-  ParseNode* node = new (allocateNode()) ParseNode();
-  node->label = label;
-  node->start_index = start_index;
-  node->stop_index = stop_index;
-  return node;
+  return new (allocateNode()) ParseNode(label, start_index, stop_index);
 }
 
 ParseNode* NodeArena::copyNode(const ParseNode& node) {
   ParseNode* copy = newNode(node.label, node.start_index, node.stop_index);
-  copy->children = node.children;
+  copy->setChildren(node.children());
   return copy;
+}
+
+void NodeArena::setTextValue(ParseNode& node, TextValue value) {
+  node.setTextValue(&text_values_.emplace_back(std::move(value)));
+}
+
+void NodeArena::setVariableReferences(ParseNode& node, std::span<const VariableReference> references) {
+  if (references.empty()) return;
+  void* memory = buffer_.allocate(sizeof(VariableReferenceList) + references.size_bytes(),
+                                  alignof(VariableReferenceList));
+  auto* list = new (memory) VariableReferenceList(static_cast<std::uint32_t>(references.size()));
+  std::span<VariableReference> entries = list->entries();
+  for (std::size_t i = 0; i < references.size(); ++i) new (&entries[i]) VariableReference(references[i]);
+  node.setVariableReferences(list);
 }
 
 }  // namespace tovi::frontend

@@ -3,6 +3,7 @@
 // freed one by one: everything goes when the arena goes.
 
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <memory_resource>
 #include <span>
@@ -22,6 +23,11 @@ class NodeArena {
   ParseNode* newNode(LabelId label, std::int32_t start_index, std::int32_t stop_index);
   // A copy of the parser's members only (label, span, children); annotation is not copied.
   ParseNode* copyNode(const ParseNode& node);
+
+  // Annotations, kept by the arena for the node.
+  void setTextValue(ParseNode& node, TextValue value);
+  // Nothing is stored for an empty list.
+  void setVariableReferences(ParseNode& node, std::span<const VariableReference> references);
 
   // Arrays for children and variable references. Only trivially destructible element types.
   template <typename T>
@@ -45,13 +51,14 @@ class NodeArena {
   std::size_t nodeCount() const { return node_count_; }
 
  private:
-  // Nodes are not trivially destructible (texts, run-time members), so they live in blocks that the
-  // arena destroys, apart from the plain arrays.
+  // Nodes are not trivially destructible (run-time members), so they live in blocks that the arena
+  // destroys, apart from the plain arrays.
   static constexpr std::size_t kNodesPerBlock = 1024;
   struct Block;
   ParseNode* allocateNode();
 
   std::pmr::monotonic_buffer_resource buffer_;
+  std::deque<TextValue> text_values_;  // leaf values, which own their texts
   std::vector<std::unique_ptr<Block>> blocks_;
   std::size_t used_in_last_block_ = kNodesPerBlock;
   std::size_t node_count_ = 0;

@@ -316,7 +316,7 @@ ParseNode* Parser::toParseNode(NodeId id, NodeArena& arena) const {
     for (std::int32_t i = 0; i < source.child_count; ++i) {
       children[i] = toParseNode(child_ids_[source.first_child + i], arena);
     }
-    node->children = children;
+    node->setChildren(children);
   }
   return node;
 }
