@@ -101,6 +101,10 @@ int main(int argc, char** argv) {
   NodeArena arena;
   ParseReport report;
   auto nodes = parse(preprocessed.text, tokens, arena, documents, &report);
+  const double parsed = threadCpuSeconds();
+  // Outside the timed stages: the peak so far is that of parsing, the rest comes from annotation.
+  const long parse_peak_kb = statusKilobytes("VmHWM");
+  const long parsed_kb = statusKilobytes("VmRSS");
   double t3 = threadCpuSeconds();
   if (nodes) {
     Annotator annotator(preprocessed.text, arena, documents);
@@ -124,9 +128,13 @@ int main(int argc, char** argv) {
               parser_statistics.memo_entries);
   std::printf("%-34s %9.0f KB/s  (%.3f s cpu)\n", "preprocess", kb / (t1 - t0), t1 - t0);
   std::printf("%-34s %9.0f KB/s  (%.3f s cpu)\n", "pre-tokenize", kb / (t2 - t1), t2 - t1);
-  std::printf("%-34s %9.0f KB/s  (%.3f s cpu)\n", "parse and post-process", kb / (t3 - t2), t3 - t2);
+  std::printf("%-34s %9.0f KB/s  (%.3f s cpu)\n", "parse and post-process", kb / (parsed - t2), parsed - t2);
   std::printf("%-34s %9.0f KB/s  (%.3f s cpu)\n", "annotate", kb / (t4 - t3), t4 - t3);
-  std::printf("%-34s %9.0f KB/s  (%.3f s cpu)\n", "all stages", kb / (t4 - t0), t4 - t0);
+  std::printf("%-34s %9.0f KB/s  (%.3f s cpu)\n", "all stages", kb / (t4 - t3 + parsed - t0),
+              t4 - t3 + parsed - t0);
+  std::printf("%-34s %9.1f bytes per byte, %.1f after it\n", "peak while parsing",
+              static_cast<double>(parse_peak_kb - baseline_kb) * 1024.0 / bytes,
+              static_cast<double>(parsed_kb - baseline_kb) * 1024.0 / bytes);
   std::printf("%-34s %9.1f bytes per byte of preprocessed text (%ld KB above a %ld KB baseline)\n",
               "peak memory", static_cast<double>(peak_kb - baseline_kb) * 1024.0 / bytes, peak_kb - baseline_kb,
               baseline_kb);

@@ -46,9 +46,7 @@ class alignas(VariableReference) VariableReferenceList {
  public:
   explicit VariableReferenceList(std::uint32_t count) : count_(count) {}
 
-  std::span<VariableReference> entries() {
-    return {reinterpret_cast<VariableReference*>(this + 1), count_};
-  }
+  std::span<VariableReference> entries() { return {reinterpret_cast<VariableReference*>(this + 1), count_}; }
   std::span<const VariableReference> entries() const {
     return {reinterpret_cast<const VariableReference*>(this + 1), count_};
   }

@@ -1,6 +1,9 @@
 #include "frontend/parser.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
+#include <unordered_map>
 
 #include "frontend/post_processor.h"
 
@@ -321,13 +324,98 @@ ParseNode* Parser::toParseNode(NodeId id, NodeArena& arena) const {
   return node;
 }
 
+namespace {
+
+// A further copy of a converted subtree, for a node that more than one parent uses.
+ParseNode* copySubtree(const ParseNode& node, NodeArena& arena) {
+  ParseNode* copy = arena.copyNode(node);
+  if (node.hasChildren()) {
+    const std::span<ParseNode* const> children = node.children();
+    std::span<ParseNode*> copies = arena.newArray<ParseNode*>(children.size());
+    for (std::size_t i = 0; i < children.size(); ++i) copies[i] = copySubtree(*children[i], arena);
+    copy->setChildren(copies);
+  }
+  return copy;
+}
+
+}  // namespace
+
+// Children are built before their parents, so converting in the order of the node ids finds every
+// child converted already, and the parser's storage below the current id is never read again, except
+// for the converted nodes still waiting for a parent, which are carried over when their chunk goes.
+std::vector<ParseNode*> Parser::moveTreesInto(std::span<const NodeId> top, NodeArena& arena) {
+  static_assert(std::is_trivially_copyable_v<ParserNode> && sizeof(ParserNode) >= sizeof(ParseNode*));
+  // Uses of each node by reachable parents and the top-level list; kMany keeps the original for good
+  // and copies it for every use.
+  constexpr std::uint8_t kMany = 255;
+  std::vector<std::uint8_t> uses(nodes_.size(), 0);
+  {
+    std::vector<NodeId> pending(top.begin(), top.end());
+    while (!pending.empty()) {
+      const NodeId id = pending.back();
+      pending.pop_back();
+      if (uses[id] == kMany || uses[id]++ != 0) continue;
+      const ParserNode& node = nodes_[id];
+      for (std::int32_t i = 0; i < node.child_count; ++i) pending.push_back(child_ids_[node.first_child + i]);
+    }
+  }
+  // A converted node is written over its parser node while that node's chunk lives.
+  const auto store = [&](NodeId id, ParseNode* node) { std::memcpy(&nodes_[id], &node, sizeof node); };
+  std::unordered_map<NodeId, ParseNode*> carried;  // converted nodes whose chunk is gone
+  const auto take = [&](NodeId id) {
+    ParseNode* node = nullptr;
+    if (nodes_.holds(id)) {
+      std::memcpy(&node, &nodes_[id], sizeof node);
+    } else {
+      node = carried.at(id);
+    }
+    if (uses[id] == kMany || --uses[id] != 0) return copySubtree(*node, arena);
+    if (!nodes_.holds(id)) carried.erase(id);
+    return node;
+  };
+
+  const std::size_t count = nodes_.size();
+  constexpr std::size_t kChunk = decltype(nodes_)::kChunkSize;
+  for (std::size_t id = 0; id < count; ++id) {
+    if (uses[id] != 0) {
+      const ParserNode source = nodes_[id];
+      ParseNode* node = arena.newNode(source.label, source.start, source.stop);
+      if (source.child_count > 0) {
+        std::span<ParseNode*> children = arena.newArray<ParseNode*>(source.child_count);
+        for (std::int32_t i = 0; i < source.child_count; ++i) {
+          children[i] = take(child_ids_[source.first_child + i]);
+        }
+        node->setChildren(children);
+        child_ids_.releaseBelow(static_cast<std::size_t>(source.first_child));
+      }
+      store(static_cast<NodeId>(id), node);
+    }
+    if ((id + 1) % kChunk == 0) {
+      for (std::size_t waiting = id + 1 - kChunk; waiting <= id; ++waiting) {
+        if (uses[waiting] == 0) continue;
+        ParseNode* node = nullptr;
+        std::memcpy(&node, &nodes_[waiting], sizeof node);
+        carried.emplace(static_cast<NodeId>(waiting), node);
+      }
+      nodes_.releaseBelow(id + 1);
+    }
+  }
+  std::vector<ParseNode*> result;
+  result.reserve(top.size());
+  for (NodeId id : top) result.push_back(take(id));
+  nodes_.clear();
+  child_ids_.clear();
+  return result;
+}
+
 std::optional<std::vector<ParseNode*>> parse(std::u16string_view text, const PreTokenIndexes& tokens,
                                              NodeArena& arena, const documents::Documents& documents,
                                              ParseReport* report) {
   std::vector<ParseNode*> nodes;
   {
-    // The parser's tables go before post-processing, so the two never add up. The copies out of the
-    // parser's memo share no node, so post-processing can rename them in place.
+    // The parser's tables go before its nodes are converted, and its nodes go while they are, so
+    // the three never add up. The converted trees share no node, so post-processing can rename them
+    // in place.
     Parser parser(text, tokens, documents);
     const std::optional<std::vector<NodeId>> top = parser.parseTopLevel();
     if (report) {
@@ -338,8 +426,7 @@ std::optional<std::vector<ParseNode*>> parse(std::u16string_view text, const Pre
     }
     if (!top) return std::nullopt;
     parser.releaseMemo();
-    nodes.reserve(top->size());
-    for (NodeId id : *top) nodes.push_back(parser.toParseNode(id, arena));
+    nodes = parser.moveTreesInto(*top, arena);
   }
   return postProcessInPlace(nodes, arena, documents);
 }

@@ -88,6 +88,11 @@ class Parser {
   // Copies a node and its subtree into `arena` as ParseNodes (shared memo nodes are copied per use).
   ParseNode* toParseNode(NodeId id, NodeArena& arena) const;
 
+  // The trees of the top-level nodes as ParseNodes in `arena`, as toParseNode copies them, while the
+  // parser's nodes are freed behind the copying, so that the two never exist side by side in full.
+  // The parser holds no nodes afterwards.
+  std::vector<ParseNode*> moveTreesInto(std::span<const NodeId> top, NodeArena& arena);
+
  private:
   struct RunMemoEntry {
     std::int32_t start;
