@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -96,11 +97,12 @@ int main(int argc, char** argv) {
   double t0 = threadCpuSeconds();
   PreprocessedText preprocessed = preprocess(utf16);
   double t1 = threadCpuSeconds();
-  PreTokenIndexes tokens(preprocessed.text);
+  auto tokens = std::make_unique<PreTokenIndexes>(preprocessed.text);
   double t2 = threadCpuSeconds();
   NodeArena arena;
   ParseReport report;
-  auto nodes = parse(preprocessed.text, tokens, arena, documents, &report);
+  auto nodes = parse(preprocessed.text, *tokens, arena, documents, &report);
+  tokens.reset();  // as a file's parse does: the indexes go before annotation
   const double parsed = threadCpuSeconds();
   // Outside the timed stages: the peak so far is that of parsing, the rest comes from annotation.
   const long parse_peak_kb = statusKilobytes("VmHWM");
@@ -112,6 +114,7 @@ int main(int argc, char** argv) {
   }
   double t4 = threadCpuSeconds();
   const long peak_kb = statusKilobytes("VmHWM");
+  const long annotated_kb = statusKilobytes("VmRSS");
 
   if (!nodes) {
     std::fprintf(stderr, "the benchmark text does not parse (furthest position %d)\n", report.furthest_position);
@@ -135,6 +138,8 @@ int main(int argc, char** argv) {
   std::printf("%-34s %9.1f bytes per byte, %.1f after it\n", "peak while parsing",
               static_cast<double>(parse_peak_kb - baseline_kb) * 1024.0 / bytes,
               static_cast<double>(parsed_kb - baseline_kb) * 1024.0 / bytes);
+  std::printf("%-34s %9.1f bytes per byte\n", "held after annotation",
+              static_cast<double>(annotated_kb - baseline_kb) * 1024.0 / bytes);
   std::printf("%-34s %9.1f bytes per byte of preprocessed text (%ld KB above a %ld KB baseline)\n",
               "peak memory", static_cast<double>(peak_kb - baseline_kb) * 1024.0 / bytes, peak_kb - baseline_kb,
               baseline_kb);

@@ -1,6 +1,7 @@
 #include "frontend/annotator.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <limits>
 #include <string>
@@ -82,8 +83,25 @@ const TextValue& Annotator::getText(std::int32_t start, std::int32_t stop, bool 
       value = nullptr;
     }
   }
-  arena_.setTextValue(node, std::move(value));
+  auto known = values_.find(&value);
+  if (known == values_.end()) known = values_.insert(arena_.keepTextValue(std::move(value))).first;
+  arena_.setTextValue(node, *known);
   return node.textValue();
+}
+
+bool Annotator::SameValue::operator()(const TextValue* a, const TextValue* b) const {
+  if (a->index() != b->index()) return false;
+  if (const auto* number = std::get_if<double>(a)) {
+    return std::bit_cast<std::uint64_t>(*number) == std::bit_cast<std::uint64_t>(std::get<double>(*b));
+  }
+  return *a == *b;
+}
+
+std::size_t Annotator::ValueHash::operator()(const TextValue* value) const {
+  if (const auto* number = std::get_if<double>(value)) {
+    return std::hash<std::uint64_t>{}(std::bit_cast<std::uint64_t>(*number));
+  }
+  return std::hash<TextValue>{}(*value);
 }
 
 std::vector<ChildGroup> childGroups(const ParseNode& node) {

@@ -7,6 +7,7 @@
 
 #include <span>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "documents/documents.h"
@@ -38,8 +39,19 @@ class Annotator {
  private:
   void resolveVariables(ParseNode& node);
 
+  // Leaf values compare equal when they are the same alternative with the same value; a number equals
+  // only the same bits (0 and -0 stay apart).
+  struct SameValue {
+    bool operator()(const TextValue* a, const TextValue* b) const;
+  };
+  struct ValueHash {
+    std::size_t operator()(const TextValue* value) const;
+  };
+
   std::u16string_view source_;
   NodeArena& arena_;
+  // The leaf values stored so far: leaves with equal values share one (names and numbers recur).
+  std::unordered_set<const TextValue*, ValueHash, SameValue> values_;
   const documents::Documents& documents_;
   LabelId identifier_;
   LabelId string_labels_[4];  // leaves whose text stays text: StringContent, Identifier, AccessFlag,

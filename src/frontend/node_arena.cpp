@@ -38,7 +38,15 @@ ParseNode* NodeArena::copyNode(const ParseNode& node) {
 }
 
 void NodeArena::setTextValue(ParseNode& node, TextValue value) {
-  node.setTextValue(&text_values_.emplace_back(std::move(value)));
+  node.setTextValue(keepTextValue(std::move(value)));
+}
+
+const TextValue* NodeArena::keepTextValue(TextValue value) {
+  return &text_values_.emplace_back(std::move(value));
+}
+
+void NodeArena::setTextValue(ParseNode& node, const TextValue* kept) {
+  node.setTextValue(kept);
 }
 
 void NodeArena::setVariableReferences(ParseNode& node, std::span<const VariableReference> references) {

@@ -26,6 +26,9 @@ class NodeArena {
 
   // Annotations, kept by the arena for the node.
   void setTextValue(ParseNode& node, TextValue value);
+  // A value this arena keeps, for any number of nodes to share: values are immutable once set.
+  const TextValue* keepTextValue(TextValue value);
+  void setTextValue(ParseNode& node, const TextValue* kept);
   // Nothing is stored for an empty list.
   void setVariableReferences(ParseNode& node, std::span<const VariableReference> references);
 

@@ -74,7 +74,11 @@ struct ParseNode {
 
  private:
   std::uint32_t child_count_ = 0;
-  ParseNode* const* children_ = nullptr;
+  // A single child (most nodes with children have one) is held here; more are in an array.
+  union {
+    ParseNode* const* many;
+    ParseNode* one;
+  } children_{nullptr};
   // Written by annotation: a leaf's value (kHasText) or a node's variable references, never both.
   union {
     const TextValue* text;
@@ -93,12 +97,20 @@ struct ParseNode {
   ParseNode& operator=(const ParseNode&) = delete;
   ~ParseNode() { delete variable_value_alt.load(std::memory_order_acquire); }
 
-  // "sub_parse_objects", in text order. The array belongs to the tree (its arena, or the program's
-  // list of file trees).
-  std::span<ParseNode* const> children() const { return {children_, child_count_}; }
+  // "sub_parse_objects", in text order. An array of more than one belongs to the tree (its arena, or
+  // the program's list of file trees).
+  std::span<ParseNode* const> children() const {
+    if (child_count_ == 1) return {&children_.one, 1};
+    return {children_.many, child_count_};
+  }
+  // A single child is copied into the node; a longer array is referred to.
   void setChildren(std::span<ParseNode* const> children) {
-    children_ = children.data();
     child_count_ = static_cast<std::uint32_t>(children.size());
+    if (children.size() == 1) {
+      children_.one = children[0];
+    } else {
+      children_.many = children.data();
+    }
   }
   bool hasChildren() const { return child_count_ != 0; }
 

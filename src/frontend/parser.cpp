@@ -315,7 +315,10 @@ ParseNode* Parser::toParseNode(NodeId id, NodeArena& arena) const {
   const ParserNode& source = nodes_[id];
   ParseNode* node = arena.newNode(source.label, source.start, source.stop);
   if (source.child_count > 0) {
-    std::span<ParseNode*> children = arena.newArray<ParseNode*>(static_cast<std::size_t>(source.child_count));
+    ParseNode* single = nullptr;  // a single child needs no array
+    std::span<ParseNode*> children = source.child_count == 1
+                                         ? std::span<ParseNode*>(&single, 1)
+                                         : arena.newArray<ParseNode*>(static_cast<std::size_t>(source.child_count));
     for (std::int32_t i = 0; i < source.child_count; ++i) {
       children[i] = toParseNode(child_ids_[source.first_child + i], arena);
     }
@@ -331,7 +334,9 @@ ParseNode* copySubtree(const ParseNode& node, NodeArena& arena) {
   ParseNode* copy = arena.copyNode(node);
   if (node.hasChildren()) {
     const std::span<ParseNode* const> children = node.children();
-    std::span<ParseNode*> copies = arena.newArray<ParseNode*>(children.size());
+    ParseNode* single = nullptr;
+    std::span<ParseNode*> copies =
+        children.size() == 1 ? std::span<ParseNode*>(&single, 1) : arena.newArray<ParseNode*>(children.size());
     for (std::size_t i = 0; i < children.size(); ++i) copies[i] = copySubtree(*children[i], arena);
     copy->setChildren(copies);
   }
@@ -381,7 +386,9 @@ std::vector<ParseNode*> Parser::moveTreesInto(std::span<const NodeId> top, NodeA
       const ParserNode source = nodes_[id];
       ParseNode* node = arena.newNode(source.label, source.start, source.stop);
       if (source.child_count > 0) {
-        std::span<ParseNode*> children = arena.newArray<ParseNode*>(source.child_count);
+        ParseNode* single = nullptr;
+        std::span<ParseNode*> children = source.child_count == 1 ? std::span<ParseNode*>(&single, 1)
+                                                                 : arena.newArray<ParseNode*>(source.child_count);
         for (std::int32_t i = 0; i < source.child_count; ++i) {
           children[i] = take(child_ids_[source.first_child + i]);
         }

@@ -1,5 +1,6 @@
 #include "frontend/pre_tokenizer.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -64,10 +65,25 @@ std::span<const std::u16string_view> terminalPatterns() {
   return kTerminalPatterns;
 }
 
+void PreTokenIndexes::LengthIndex::set(std::int32_t position, std::int32_t length) {
+  if (length < kLong) {
+    lengths_[position] = static_cast<std::uint8_t>(length);
+    return;
+  }
+  lengths_[position] = kLong;
+  long_lengths_.emplace_back(position, length);
+}
+
+std::int32_t PreTokenIndexes::LengthIndex::longLength(std::int32_t position) const {
+  const auto found = std::lower_bound(long_lengths_.begin(), long_lengths_.end(), position,
+                                      [](const auto& entry, std::int32_t p) { return entry.first < p; });
+  return found->second;
+}
+
 PreTokenIndexes::PreTokenIndexes(std::u16string_view text)
     : text_(text),
-      strings_(text.size(), 0),
-      identifiers_(text.size(), 0),
+      strings_(text.size()),
+      identifiers_(text.size()),
       terminals_(text.size(), 0),
       white_spaces_(text.size(), 0) {
   indexStrings();
@@ -79,7 +95,7 @@ PreTokenIndexes::PreTokenIndexes(std::u16string_view text)
 void PreTokenIndexes::indexStrings() {
   const icu::UnicodeString alias = aliasText(text_);
   forEachMatch(*patterns().string_literal, alias, [&](std::int32_t start, std::int32_t end) {
-    if (strings_[start] == 0) strings_[start] = end - start;
+    if (strings_.empty(start)) strings_.set(start, end - start);
   });
 }
 
@@ -89,7 +105,7 @@ void PreTokenIndexes::indexIdentifiers() {
     // The prefix is "$", "->" or "function" plus one white-space character.
     const std::int32_t prefix = text_[start] == u'$' ? 1 : text_[start] == u'-' ? 2 : 9;
     const std::int32_t position = start + prefix;
-    if (identifiers_[position] == 0 && strings_[position] == 0) identifiers_[position] = end - position;
+    if (identifiers_.empty(position) && strings_.empty(position)) identifiers_.set(position, end - position);
   });
 }
 
@@ -125,7 +141,8 @@ void PreTokenIndexes::indexTerminals() {
         --length;
       }
       if (length > 0 && text_[end - 1] == u' ') --length;
-      if (length > 0 && terminals_[position] == 0 && strings_[position] == 0 && identifiers_[position] == 0) {
+      if (length > 0 && terminals_[position] == 0 && strings_.empty(position) &&
+          identifiers_.empty(position)) {
         terminals_[position] = static_cast<std::uint8_t>(length);
       }
       found = matcher->find(status);

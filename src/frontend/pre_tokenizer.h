@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tovi::frontend {
@@ -31,14 +32,40 @@ class PreTokenIndexes {
   std::optional<Token> whiteSpaceAt(std::int32_t position) const { return entry(white_spaces_, position); }
 
   // Lengths for the parser's hot path: 0 where the index has no entry (in range positions only).
-  std::int32_t stringLength(std::int32_t position) const { return strings_[position]; }
-  std::int32_t identifierLength(std::int32_t position) const { return identifiers_[position]; }
+  std::int32_t stringLength(std::int32_t position) const { return strings_.at(position); }
+  std::int32_t identifierLength(std::int32_t position) const { return identifiers_.at(position); }
   std::int32_t terminalLength(std::int32_t position) const { return terminals_[position]; }
   bool hasWhiteSpace(std::int32_t position) const { return white_spaces_[position] != 0; }
 
  private:
-  template <typename Length>
-  std::optional<Token> entry(const std::vector<Length>& index, std::int32_t position) const {
+  // Lengths by position, a byte each: most tokens are short. A longer one has kLong in its byte and
+  // its length in a list sorted by position (tokens are found from left to right).
+  class LengthIndex {
+   public:
+    explicit LengthIndex(std::size_t size) : lengths_(size, 0) {}
+    std::int32_t at(std::int32_t position) const {
+      const std::uint8_t length = lengths_[position];
+      return length != kLong ? length : longLength(position);
+    }
+    bool empty(std::int32_t position) const { return lengths_[position] == 0; }
+    std::size_t size() const { return lengths_.size(); }
+    // Positions are set in increasing order, each once.
+    void set(std::int32_t position, std::int32_t length);
+
+   private:
+    static constexpr std::uint8_t kLong = 255;
+    std::int32_t longLength(std::int32_t position) const;
+    std::vector<std::uint8_t> lengths_;
+    std::vector<std::pair<std::int32_t, std::int32_t>> long_lengths_;  // position, length
+  };
+
+  std::optional<Token> entry(const LengthIndex& index, std::int32_t position) const {
+    if (position < 0 || static_cast<std::size_t>(position) >= index.size() || index.empty(position)) {
+      return std::nullopt;
+    }
+    return Token{index.at(position), text_.substr(position, index.at(position))};
+  }
+  std::optional<Token> entry(const std::vector<std::uint8_t>& index, std::int32_t position) const {
     if (position < 0 || static_cast<std::size_t>(position) >= index.size() || index[position] == 0) {
       return std::nullopt;
     }
@@ -51,8 +78,8 @@ class PreTokenIndexes {
   void indexWhiteSpace();
 
   std::u16string_view text_;
-  std::vector<std::int32_t> strings_;
-  std::vector<std::int32_t> identifiers_;
+  LengthIndex strings_;
+  LengthIndex identifiers_;
   std::vector<std::uint8_t> terminals_;  // terminal texts are at most a few characters long
   std::vector<std::uint8_t> white_spaces_;
 };
