@@ -6,16 +6,17 @@
 namespace tovi::frontend {
 
 namespace {
-// Scripts leave two to three entries per position; three and a half slots per position keep the
-// table below the load at which it grows.
-constexpr std::size_t kSlotsPerTwoPositions = 7;
-// Linear probing stays short up to this load (in tenths); beyond it the table grows by half.
-constexpr std::size_t kMaxLoadTenths = 8;
+// Scripts leave two to three entries per position; three slots per position keep the table below
+// the load at which it grows. (Probes grow long only near that load, which a parse reaches at its end
+// if at all.)
+constexpr std::size_t kSlotsPerPosition = 3;
+// Beyond this load (in tenths) the table grows by half.
+constexpr std::size_t kMaxLoadTenths = 9;
 }  // namespace
 
 ParseMemo::ParseMemo(std::size_t state_count, std::size_t expected_positions)
     : state_count_(static_cast<std::uint32_t>(std::max<std::size_t>(state_count, 1))) {
-  slots_.resize(std::max(kInitialSlots, expected_positions * kSlotsPerTwoPositions / 2));
+  slots_.resize(std::max(kInitialSlots, expected_positions * kSlotsPerPosition));
 }
 
 std::size_t ParseMemo::maxPositions(std::size_t state_count) {

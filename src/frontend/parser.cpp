@@ -1,6 +1,7 @@
 #include "frontend/parser.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 #include <unordered_map>
@@ -280,10 +281,20 @@ bool Parser::isSkipCharacter(std::int32_t position) const {
 NodeId Parser::newNode(LabelId label, std::int32_t start, std::int32_t stop,
                        std::span<const NodeId> children) {
   ++statistics_.nodes_built;
-  const auto first_child = static_cast<std::int32_t>(child_ids_.size());
+  const std::size_t id = nodes_.size();
+  if (id % kCheckpointNodes == 0) child_checkpoints_.push_back(static_cast<std::uint32_t>(child_ids_.size()));
   for (NodeId child : children) child_ids_.push_back(child);
-  nodes_.push_back({label, static_cast<std::uint16_t>(children.size()), start, stop, first_child});
-  return static_cast<NodeId>(nodes_.size() - 1);
+  nodes_.push_back({label, static_cast<std::uint16_t>(children.size()), start, stop});
+  return static_cast<NodeId>(id);
+}
+
+std::size_t Parser::firstChild(NodeId id) const {
+  const auto index = static_cast<std::size_t>(id);
+  std::size_t first = child_checkpoints_[index / kCheckpointNodes];
+  for (std::size_t before = index - index % kCheckpointNodes; before < index; ++before) {
+    first += nodes_[before].child_count;
+  }
+  return first;
 }
 
 const CharacterRun& Parser::characterRun(const documents::GrammarItem& item) {
@@ -301,6 +312,7 @@ ParserStatistics Parser::statistics() const {
   result.prefilter_runs = pre_filters_.patternRuns();
   result.memo_entries = memo_.size();
   result.memory_bytes = memo_.memoryBytes() + nodes_.memoryBytes() + child_ids_.memoryBytes() +
+                        child_checkpoints_.capacity() * sizeof(std::uint32_t) +
                         child_stack_.capacity() * sizeof(NodeId);
   return result;
 }
@@ -316,11 +328,12 @@ ParseNode* Parser::toParseNode(NodeId id, NodeArena& arena) const {
   ParseNode* node = arena.newNode(source.label, source.start, source.stop);
   if (source.child_count > 0) {
     ParseNode* single = nullptr;  // a single child needs no array
-    std::span<ParseNode*> children = source.child_count == 1
-                                         ? std::span<ParseNode*>(&single, 1)
-                                         : arena.newArray<ParseNode*>(static_cast<std::size_t>(source.child_count));
+    std::span<ParseNode*> children =
+        source.child_count == 1 ? std::span<ParseNode*>(&single, 1)
+                                : arena.newArray<ParseNode*>(static_cast<std::size_t>(source.child_count));
+    const std::size_t first_child = firstChild(id);
     for (std::int32_t i = 0; i < source.child_count; ++i) {
-      children[i] = toParseNode(child_ids_[source.first_child + i], arena);
+      children[i] = toParseNode(child_ids_[first_child + i], arena);
     }
     node->setChildren(children);
   }
@@ -335,8 +348,8 @@ ParseNode* copySubtree(const ParseNode& node, NodeArena& arena) {
   if (node.hasChildren()) {
     const std::span<ParseNode* const> children = node.children();
     ParseNode* single = nullptr;
-    std::span<ParseNode*> copies =
-        children.size() == 1 ? std::span<ParseNode*>(&single, 1) : arena.newArray<ParseNode*>(children.size());
+    std::span<ParseNode*> copies = children.size() == 1 ? std::span<ParseNode*>(&single, 1)
+                                                        : arena.newArray<ParseNode*>(children.size());
     for (std::size_t i = 0; i < children.size(); ++i) copies[i] = copySubtree(*children[i], arena);
     copy->setChildren(copies);
   }
@@ -349,7 +362,7 @@ ParseNode* copySubtree(const ParseNode& node, NodeArena& arena) {
 // child converted already, and the parser's storage below the current id is never read again, except
 // for the converted nodes still waiting for a parent, which are carried over when their chunk goes.
 std::vector<ParseNode*> Parser::moveTreesInto(std::span<const NodeId> top, NodeArena& arena) {
-  static_assert(std::is_trivially_copyable_v<ParserNode> && sizeof(ParserNode) >= sizeof(ParseNode*));
+  static_assert(std::is_trivially_copyable_v<ParserNode>);
   // Uses of each node by reachable parents and the top-level list; kMany keeps the original for good
   // and copies it for every use.
   constexpr std::uint8_t kMany = 255;
@@ -360,20 +373,24 @@ std::vector<ParseNode*> Parser::moveTreesInto(std::span<const NodeId> top, NodeA
       const NodeId id = pending.back();
       pending.pop_back();
       if (uses[id] == kMany || uses[id]++ != 0) continue;
-      const ParserNode& node = nodes_[id];
-      for (std::int32_t i = 0; i < node.child_count; ++i) pending.push_back(child_ids_[node.first_child + i]);
+      const std::size_t first_child = firstChild(id);
+      for (std::int32_t i = 0; i < nodes_[id].child_count; ++i)
+        pending.push_back(child_ids_[first_child + i]);
     }
   }
-  // A converted node is written over its parser node while that node's chunk lives.
-  const auto store = [&](NodeId id, ParseNode* node) { std::memcpy(&nodes_[id], &node, sizeof node); };
+  // A converted node is written over its parser node's span while that node's chunk lives (the child
+  // counts stay: they are summed up to find children).
+  static_assert(offsetof(ParserNode, stop) + sizeof(ParserNode::stop) - offsetof(ParserNode, start) >=
+                sizeof(ParseNode*));
+  const auto store = [&](NodeId id, ParseNode* node) { std::memcpy(&nodes_[id].start, &node, sizeof node); };
+  const auto stored = [&](NodeId id) {
+    ParseNode* node = nullptr;
+    std::memcpy(&node, &nodes_[id].start, sizeof node);
+    return node;
+  };
   std::unordered_map<NodeId, ParseNode*> carried;  // converted nodes whose chunk is gone
   const auto take = [&](NodeId id) {
-    ParseNode* node = nullptr;
-    if (nodes_.holds(id)) {
-      std::memcpy(&node, &nodes_[id], sizeof node);
-    } else {
-      node = carried.at(id);
-    }
+    ParseNode* node = nodes_.holds(id) ? stored(id) : carried.at(id);
     if (uses[id] == kMany || --uses[id] != 0) return copySubtree(*node, arena);
     if (!nodes_.holds(id)) carried.erase(id);
     return node;
@@ -381,28 +398,30 @@ std::vector<ParseNode*> Parser::moveTreesInto(std::span<const NodeId> top, NodeA
 
   const std::size_t count = nodes_.size();
   constexpr std::size_t kChunk = decltype(nodes_)::kChunkSize;
+  std::size_t next_child = 0;  // firstChild of the node at hand
   for (std::size_t id = 0; id < count; ++id) {
+    const ParserNode source = nodes_[id];
+    const std::size_t first_child = next_child;
+    next_child += source.child_count;
     if (uses[id] != 0) {
-      const ParserNode source = nodes_[id];
       ParseNode* node = arena.newNode(source.label, source.start, source.stop);
       if (source.child_count > 0) {
         ParseNode* single = nullptr;
-        std::span<ParseNode*> children = source.child_count == 1 ? std::span<ParseNode*>(&single, 1)
-                                                                 : arena.newArray<ParseNode*>(source.child_count);
+        std::span<ParseNode*> children = source.child_count == 1
+                                             ? std::span<ParseNode*>(&single, 1)
+                                             : arena.newArray<ParseNode*>(source.child_count);
         for (std::int32_t i = 0; i < source.child_count; ++i) {
-          children[i] = take(child_ids_[source.first_child + i]);
+          children[i] = take(child_ids_[first_child + i]);
         }
         node->setChildren(children);
-        child_ids_.releaseBelow(static_cast<std::size_t>(source.first_child));
+        child_ids_.releaseBelow(first_child);
       }
       store(static_cast<NodeId>(id), node);
     }
     if ((id + 1) % kChunk == 0) {
       for (std::size_t waiting = id + 1 - kChunk; waiting <= id; ++waiting) {
-        if (uses[waiting] == 0) continue;
-        ParseNode* node = nullptr;
-        std::memcpy(&node, &nodes_[waiting], sizeof node);
-        carried.emplace(static_cast<NodeId>(waiting), node);
+        if (uses[waiting] != 0)
+          carried.emplace(static_cast<NodeId>(waiting), stored(static_cast<NodeId>(waiting)));
       }
       nodes_.releaseBelow(id + 1);
     }
@@ -412,6 +431,7 @@ std::vector<ParseNode*> Parser::moveTreesInto(std::span<const NodeId> top, NodeA
   for (NodeId id : top) result.push_back(take(id));
   nodes_.clear();
   child_ids_.clear();
+  child_checkpoints_ = {};
   return result;
 }
 

@@ -26,13 +26,13 @@
 
 namespace tovi::frontend {
 
-// A node as the parser builds it: label, span [start, stop) and its children.
+// A node as the parser builds it: label, span [start, stop) and the number of its children, whose ids
+// follow those of the nodes built before it in the parser's child list.
 struct ParserNode {
   LabelId label;
   std::uint16_t child_count;  // at most the number of items of an alternative
   std::int32_t start;
   std::int32_t stop;
-  std::int32_t first_child;  // index into the parser's child list
 };
 
 // Work counters, for benchmarks and tests that check how much the parser did.
@@ -67,7 +67,7 @@ class Parser {
   NodeId subParse(LabelId state, std::int32_t position);
 
   const ParserNode& node(NodeId id) const { return nodes_[id]; }
-  NodeId child(NodeId id, std::size_t index) const { return child_ids_[nodes_[id].first_child + index]; }
+  NodeId child(NodeId id, std::size_t index) const { return child_ids_[firstChild(id) + index]; }
 
   std::int32_t stepBound() const { return step_bound_; }
   // A text longer than the memo can key (ParseMemo::maxPositions) is not parsed at all.
@@ -110,6 +110,10 @@ class Parser {
   // Whether the terminal index has exactly this terminal at the position (it then covers its length).
   bool terminalAt(const std::u16string& terminal, std::int32_t position) const;
   NodeId newNode(LabelId label, std::int32_t start, std::int32_t stop, std::span<const NodeId> children);
+  // Where a node's children begin in child_ids_. Only the conversion and the tests ask, never the
+  // parse itself, so it is kept for every kCheckpointNodes-th node and summed up from there.
+  std::size_t firstChild(NodeId id) const;
+  static constexpr std::size_t kCheckpointNodes = 16;
   const CharacterRun& characterRun(const documents::GrammarItem& item);
   bool isSkipCharacter(std::int32_t position) const;
 
@@ -138,6 +142,7 @@ class Parser {
 
   ChunkedVector<ParserNode> nodes_;
   ChunkedVector<NodeId> child_ids_;
+  std::vector<std::uint32_t> child_checkpoints_;     // firstChild of every kCheckpointNodes-th node
   std::vector<NodeId> child_stack_;                  // children of the alternatives in progress
   std::vector<std::unique_ptr<CharacterRun>> runs_;  // by item, made on first use
   std::vector<const documents::GrammarItem*> run_items_;
