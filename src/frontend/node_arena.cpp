@@ -1,5 +1,6 @@
 #include "frontend/node_arena.h"
 
+#include <cstdint>
 #include <new>
 
 namespace tovi::frontend {
@@ -27,6 +28,25 @@ ParseNode* NodeArena::allocateNode() {
   return blocks_.back()->at(used_in_last_block_++);
 }
 
+void* NodeArena::allocateBytes(std::size_t size, std::size_t alignment) {
+  const auto misalignment = reinterpret_cast<std::uintptr_t>(next_byte_) % alignment;
+  std::size_t padding = misalignment == 0 ? 0 : alignment - misalignment;
+  if (padding + size > bytes_left_) {
+    if (size > kBlockBytes / 4) {  // a large array gets a block of its own
+      byte_blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
+      return byte_blocks_.back().get();
+    }
+    byte_blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(kBlockBytes));
+    next_byte_ = byte_blocks_.back().get();
+    bytes_left_ = kBlockBytes;
+    padding = 0;
+  }
+  std::byte* result = next_byte_ + padding;
+  next_byte_ = result + size;
+  bytes_left_ -= padding + size;
+  return result;
+}
+
 ParseNode* NodeArena::newNode(LabelId label, std::int32_t start_index, std::int32_t stop_index) {
   return new (allocateNode()) ParseNode(label, start_index, stop_index);
 }
@@ -51,8 +71,8 @@ void NodeArena::setTextValue(ParseNode& node, const TextValue* kept) {
 
 void NodeArena::setVariableReferences(ParseNode& node, std::span<const VariableReference> references) {
   if (references.empty()) return;
-  void* memory = buffer_.allocate(sizeof(VariableReferenceList) + references.size_bytes(),
-                                  alignof(VariableReferenceList));
+  void* memory =
+      allocateBytes(sizeof(VariableReferenceList) + references.size_bytes(), alignof(VariableReferenceList));
   auto* list = new (memory) VariableReferenceList(static_cast<std::uint32_t>(references.size()));
   std::span<VariableReference> entries = list->entries();
   for (std::size_t i = 0; i < references.size(); ++i) new (&entries[i]) VariableReference(references[i]);

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <deque>
 #include <memory>
-#include <memory_resource>
 #include <span>
 #include <vector>
 
@@ -37,7 +36,7 @@ class NodeArena {
   std::span<T> newArray(std::size_t count) {
     static_assert(std::is_trivially_destructible_v<T>);
     if (count == 0) return {};
-    T* data = static_cast<T*>(buffer_.allocate(count * sizeof(T), alignof(T)));
+    T* data = static_cast<T*>(allocateBytes(count * sizeof(T), alignof(T)));
     for (std::size_t i = 0; i < count; ++i) new (data + i) T();
     return {data, count};
   }
@@ -54,13 +53,19 @@ class NodeArena {
   std::size_t nodeCount() const { return node_count_; }
 
  private:
-  // Nodes are not trivially destructible (run-time members), so they live in blocks that the arena
-  // destroys, apart from the plain arrays.
-  static constexpr std::size_t kNodesPerBlock = 1024;
+  // Memory comes in blocks of one size, a little below the parser's chunks, so that the blocks fill the
+  // holes the parser leaves when its chunks are freed while its nodes are converted. Nodes are not
+  // trivially destructible (run-time members), so they live in blocks that the arena destroys, apart
+  // from the plain arrays.
+  static constexpr std::size_t kBlockBytes = 16 * 1024 - 64;
+  static constexpr std::size_t kNodesPerBlock = kBlockBytes / sizeof(ParseNode);
   struct Block;
   ParseNode* allocateNode();
+  void* allocateBytes(std::size_t size, std::size_t alignment);
 
-  std::pmr::monotonic_buffer_resource buffer_;
+  std::vector<std::unique_ptr<std::byte[]>> byte_blocks_;  // for the arrays
+  std::byte* next_byte_ = nullptr;
+  std::size_t bytes_left_ = 0;
   std::deque<TextValue> text_values_;  // leaf values, which own their texts
   std::vector<std::unique_ptr<Block>> blocks_;
   std::size_t used_in_last_block_ = kNodesPerBlock;

@@ -366,17 +366,19 @@ std::vector<ParseNode*> Parser::moveTreesInto(std::span<const NodeId> top, NodeA
   // Uses of each node by reachable parents and the top-level list; kMany keeps the original for good
   // and copies it for every use.
   constexpr std::uint8_t kMany = 255;
+  // Parents come after their children, so one sweep from the newest node down counts every use of a
+  // reachable node before its own children are counted (once, however often it is used).
   std::vector<std::uint8_t> uses(nodes_.size(), 0);
-  {
-    std::vector<NodeId> pending(top.begin(), top.end());
-    while (!pending.empty()) {
-      const NodeId id = pending.back();
-      pending.pop_back();
-      if (uses[id] == kMany || uses[id]++ != 0) continue;
-      const std::size_t first_child = firstChild(id);
-      for (std::int32_t i = 0; i < nodes_[id].child_count; ++i)
-        pending.push_back(child_ids_[first_child + i]);
+  const auto use = [&](NodeId id) {
+    if (uses[id] != kMany) ++uses[id];
+  };
+  for (NodeId id : top) use(id);
+  for (std::size_t id = nodes_.size(), end_of_children = child_ids_.size(); id-- > 0;) {
+    const std::size_t first_child = end_of_children - nodes_[id].child_count;
+    if (uses[id] != 0) {
+      for (std::size_t c = first_child; c < end_of_children; ++c) use(child_ids_[c]);
     }
+    end_of_children = first_child;
   }
   // A converted node is written over its parser node's span while that node's chunk lives (the child
   // counts stay: they are summed up to find children).
