@@ -283,8 +283,11 @@ NodeId Parser::newNode(LabelId label, std::int32_t start, std::int32_t stop,
   ++statistics_.nodes_built;
   const std::size_t id = nodes_.size();
   if (id % kCheckpointNodes == 0) child_checkpoints_.push_back(static_cast<std::uint32_t>(child_ids_.size()));
-  for (NodeId child : children) child_ids_.push_back(child);
-  nodes_.push_back({label, static_cast<std::uint16_t>(children.size()), start, stop});
+  const bool child_before = children.size() == 1 && children[0] == static_cast<NodeId>(id) - 1;
+  if (!child_before) {
+    for (NodeId child : children) child_ids_.push_back(child);
+  }
+  nodes_.push_back({label, static_cast<std::uint16_t>(children.size()), child_before, start, stop});
   return static_cast<NodeId>(id);
 }
 
@@ -292,7 +295,7 @@ std::size_t Parser::firstChild(NodeId id) const {
   const auto index = static_cast<std::size_t>(id);
   std::size_t first = child_checkpoints_[index / kCheckpointNodes];
   for (std::size_t before = index - index % kCheckpointNodes; before < index; ++before) {
-    first += nodes_[before].child_count;
+    first += listedChildren(nodes_[before]);
   }
   return first;
 }
@@ -331,10 +334,7 @@ ParseNode* Parser::toParseNode(NodeId id, NodeArena& arena) const {
     std::span<ParseNode*> children =
         source.child_count == 1 ? std::span<ParseNode*>(&single, 1)
                                 : arena.newArray<ParseNode*>(static_cast<std::size_t>(source.child_count));
-    const std::size_t first_child = firstChild(id);
-    for (std::int32_t i = 0; i < source.child_count; ++i) {
-      children[i] = toParseNode(child_ids_[first_child + i], arena);
-    }
+    for (std::size_t i = 0; i < children.size(); ++i) children[i] = toParseNode(child(id, i), arena);
     node->setChildren(children);
   }
   return node;
@@ -374,8 +374,9 @@ std::vector<ParseNode*> Parser::moveTreesInto(std::span<const NodeId> top, NodeA
   };
   for (NodeId id : top) use(id);
   for (std::size_t id = nodes_.size(), end_of_children = child_ids_.size(); id-- > 0;) {
-    const std::size_t first_child = end_of_children - nodes_[id].child_count;
+    const std::size_t first_child = end_of_children - listedChildren(nodes_[id]);
     if (uses[id] != 0) {
+      if (nodes_[id].child_before) use(static_cast<NodeId>(id) - 1);
       for (std::size_t c = first_child; c < end_of_children; ++c) use(child_ids_[c]);
     }
     end_of_children = first_child;
@@ -404,7 +405,7 @@ std::vector<ParseNode*> Parser::moveTreesInto(std::span<const NodeId> top, NodeA
   for (std::size_t id = 0; id < count; ++id) {
     const ParserNode source = nodes_[id];
     const std::size_t first_child = next_child;
-    next_child += source.child_count;
+    next_child += listedChildren(source);
     if (uses[id] != 0) {
       ParseNode* node = arena.newNode(source.label, source.start, source.stop);
       if (source.child_count > 0) {
@@ -412,8 +413,8 @@ std::vector<ParseNode*> Parser::moveTreesInto(std::span<const NodeId> top, NodeA
         std::span<ParseNode*> children = source.child_count == 1
                                              ? std::span<ParseNode*>(&single, 1)
                                              : arena.newArray<ParseNode*>(source.child_count);
-        for (std::int32_t i = 0; i < source.child_count; ++i) {
-          children[i] = take(child_ids_[first_child + i]);
+        for (std::size_t i = 0; i < children.size(); ++i) {
+          children[i] = take(source.child_before ? static_cast<NodeId>(id) - 1 : child_ids_[first_child + i]);
         }
         node->setChildren(children);
         child_ids_.releaseBelow(first_child);

@@ -30,7 +30,10 @@ namespace tovi::frontend {
 // follow those of the nodes built before it in the parser's child list.
 struct ParserNode {
   LabelId label;
-  std::uint16_t child_count;  // at most the number of items of an alternative
+  std::uint16_t child_count : 15;  // at most the number of items of an alternative
+  // Its one child is the node built just before it (as along most chains of single children), which
+  // the child list then leaves out.
+  std::uint16_t child_before : 1;
   std::int32_t start;
   std::int32_t stop;
 };
@@ -67,7 +70,9 @@ class Parser {
   NodeId subParse(LabelId state, std::int32_t position);
 
   const ParserNode& node(NodeId id) const { return nodes_[id]; }
-  NodeId child(NodeId id, std::size_t index) const { return child_ids_[firstChild(id) + index]; }
+  NodeId child(NodeId id, std::size_t index) const {
+    return nodes_[id].child_before ? id - 1 : child_ids_[firstChild(id) + index];
+  }
 
   std::int32_t stepBound() const { return step_bound_; }
   // A text longer than the memo can key (ParseMemo::maxPositions) is not parsed at all.
@@ -113,6 +118,10 @@ class Parser {
   // Where a node's children begin in child_ids_. Only the conversion and the tests ask, never the
   // parse itself, so it is kept for every kCheckpointNodes-th node and summed up from there.
   std::size_t firstChild(NodeId id) const;
+  // The number of a node's children in the child list.
+  static std::size_t listedChildren(const ParserNode& node) {
+    return node.child_before ? 0 : node.child_count;
+  }
   static constexpr std::size_t kCheckpointNodes = 16;
   const CharacterRun& characterRun(const documents::GrammarItem& item);
   bool isSkipCharacter(std::int32_t position) const;
