@@ -53,6 +53,7 @@ struct TreeCounts {
   std::size_t nodes = 0;
   std::size_t leaves = 0;
   std::size_t references = 0;
+  std::size_t listed_children = 0;  // children of nodes with more than one, which take an array
 };
 
 TreeCounts countTree(const std::vector<ParseNode*>& roots) {
@@ -63,6 +64,7 @@ TreeCounts countTree(const std::vector<ParseNode*>& roots) {
     pending.pop_back();
     ++counts.nodes;
     if (!node->hasChildren()) ++counts.leaves;
+    if (node->children().size() > 1) counts.listed_children += node->children().size();
     counts.references += node->variableReferences().size();
     pending.insert(pending.end(), node->children().begin(), node->children().end());
   }
@@ -126,9 +128,11 @@ int main(int argc, char** argv) {
   const double bytes = static_cast<double>(preprocessed.text.size());
   std::printf("text: %.0f KB preprocessed (%zu top-level nodes), source %.0f KB\n", kb, nodes->size(),
               static_cast<double>(source.size()) / 1024.0);
-  std::printf("tree: %zu nodes, %zu leaves, %zu variable references; parser: %zu nodes, %zu memo entries\n",
-              counts.nodes, counts.leaves, counts.references, parser_statistics.nodes_built,
-              parser_statistics.memo_entries);
+  std::printf(
+      "tree: %zu nodes, %zu leaves, %zu children in arrays, %zu variable references; parser: %zu nodes, %zu "
+      "memo entries\n",
+      counts.nodes, counts.leaves, counts.listed_children, counts.references, parser_statistics.nodes_built,
+      parser_statistics.memo_entries);
   std::printf("%-34s %9.0f KB/s  (%.3f s cpu)\n", "preprocess", kb / (t1 - t0), t1 - t0);
   std::printf("%-34s %9.0f KB/s  (%.3f s cpu)\n", "pre-tokenize", kb / (t2 - t1), t2 - t1);
   std::printf("%-34s %9.0f KB/s  (%.3f s cpu)\n", "parse and post-process", kb / (parsed - t2), parsed - t2);
