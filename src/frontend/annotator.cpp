@@ -39,23 +39,23 @@ void Annotator::assignDictValues(ParseNode& node) {
 void Annotator::resolveVariables(ParseNode& node) {
   const documents::DefinitionEntry* entry = documents_.interpretation().entry(node.label);
   if (entry == nullptr || entry->variables.empty()) return;
-  const auto& variables = entry->variables;
-  VariableReference found[8];
-  std::vector<VariableReference> many;
-  std::size_t count = 0;
-  for (const documents::VariableSpec& variable : variables) {
+  std::vector<const documents::VariableSpec*>& variables = variables_scratch_;
+  std::vector<ParseNode*>& children = children_scratch_;
+  variables.clear();
+  children.clear();
+  for (const documents::VariableSpec& variable : entry->variables) {
     ParseNode* child = getSubParseObject(node, variable.non_terminals, variable.offset);
     if (child == nullptr) continue;  // entries that designate no child are left out
-    if (count < std::size(found)) {
-      found[count] = {&variable, child};
-    } else {
-      if (many.empty()) many.assign(found, found + count);
-      many.push_back({&variable, child});
-    }
-    ++count;
+    variables.push_back(&variable);
+    children.push_back(child);
   }
-  arena_.setVariableReferences(node, many.empty() ? std::span<const VariableReference>(found, count)
-                                                  : std::span<const VariableReference>(many));
+  if (children.empty()) return;
+  // Nodes of one label mostly designate the same variables: they share one array of them.
+  auto shared = shared_variables_.find(variables);
+  if (shared == shared_variables_.end()) {
+    shared = shared_variables_.emplace(variables, arena_.keepVariables(variables)).first;
+  }
+  arena_.setVariableReferences(node, shared->second, children);
 }
 
 bool Annotator::containsIdentifier(ParseNode& node) {

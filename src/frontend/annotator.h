@@ -5,6 +5,7 @@
 // only read. The children grouped by label ("sub_parse_objects_dict") are not stored: only the operand
 // lookup needs them, and it reads them off the children.
 
+#include <map>
 #include <span>
 #include <string_view>
 #include <unordered_set>
@@ -52,6 +53,11 @@ class Annotator {
   NodeArena& arena_;
   // The leaf values stored so far: leaves with equal values share one (names and numbers recur).
   std::unordered_set<const TextValue*, ValueHash, SameValue> values_;
+  // The arrays of variables stored so far, by their variables.
+  std::map<std::vector<const documents::VariableSpec*>, const documents::VariableSpec* const*>
+      shared_variables_;
+  std::vector<const documents::VariableSpec*> variables_scratch_;
+  std::vector<ParseNode*> children_scratch_;
   const documents::Documents& documents_;
   LabelId identifier_;
   LabelId string_labels_[4];  // leaves whose text stays text: StringContent, Identifier, AccessFlag,

@@ -69,14 +69,20 @@ void NodeArena::setTextValue(ParseNode& node, const TextValue* kept) {
   node.setTextValue(kept);
 }
 
-void NodeArena::setVariableReferences(ParseNode& node, std::span<const VariableReference> references) {
-  if (references.empty()) return;
+void NodeArena::setVariableReferences(ParseNode& node, const documents::VariableSpec* const* variables,
+                                      std::span<ParseNode* const> children) {
+  if (children.empty()) return;
   void* memory =
-      allocateBytes(sizeof(VariableReferenceList) + references.size_bytes(), alignof(VariableReferenceList));
-  auto* list = new (memory) VariableReferenceList(static_cast<std::uint32_t>(references.size()));
-  std::span<VariableReference> entries = list->entries();
-  for (std::size_t i = 0; i < references.size(); ++i) new (&entries[i]) VariableReference(references[i]);
+      allocateBytes(sizeof(VariableReferenceList) + children.size_bytes(), alignof(VariableReferenceList));
+  auto* list = new (memory) VariableReferenceList(variables, static_cast<std::uint32_t>(children.size()));
+  std::span<ParseNode*> designated = list->children();
+  for (std::size_t i = 0; i < children.size(); ++i) new (&designated[i]) ParseNode*(children[i]);
   node.setVariableReferences(list);
+}
+
+const documents::VariableSpec* const* NodeArena::keepVariables(
+    std::span<const documents::VariableSpec* const> variables) {
+  return copyArray<const documents::VariableSpec*>(variables).data();
 }
 
 }  // namespace tovi::frontend

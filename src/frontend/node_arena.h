@@ -28,8 +28,13 @@ class NodeArena {
   // A value this arena keeps, for any number of nodes to share: values are immutable once set.
   const TextValue* keepTextValue(TextValue value);
   void setTextValue(ParseNode& node, const TextValue* kept);
-  // Nothing is stored for an empty list.
-  void setVariableReferences(ParseNode& node, std::span<const VariableReference> references);
+  // The variable references of a node: `variables[i]` and the child `children[i]`. The variables must
+  // live as long as the arena, as those of keepVariables do, which any number of nodes may share.
+  // Nothing is stored for no children.
+  void setVariableReferences(ParseNode& node, const documents::VariableSpec* const* variables,
+                             std::span<ParseNode* const> children);
+  const documents::VariableSpec* const* keepVariables(
+      std::span<const documents::VariableSpec* const> variables);
 
   // Arrays for children and variable references. Only trivially destructible element types.
   template <typename T>

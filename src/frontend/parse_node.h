@@ -41,14 +41,18 @@ struct VariableReference {
 };
 
 // A node's variable references and the interpreter's markers for them, in one arena allocation: the
-// entries follow this header.
-class alignas(VariableReference) VariableReferenceList {
+// designated children follow this header. The variables they stand for are an array that all nodes
+// with the same variables share (nodes of one label mostly have the same).
+class alignas(ParseNode*) VariableReferenceList {
  public:
-  explicit VariableReferenceList(std::uint32_t count) : count_(count) {}
+  VariableReferenceList(const documents::VariableSpec* const* variables, std::uint32_t count)
+      : count_(count), variables_(variables) {}
 
-  std::span<VariableReference> entries() { return {reinterpret_cast<VariableReference*>(this + 1), count_}; }
-  std::span<const VariableReference> entries() const {
-    return {reinterpret_cast<const VariableReference*>(this + 1), count_};
+  std::size_t size() const { return count_; }
+  VariableReference operator[](std::size_t index) const { return {variables_[index], children()[index]}; }
+  std::span<ParseNode*> children() { return {reinterpret_cast<ParseNode**>(this + 1), count_}; }
+  std::span<ParseNode* const> children() const {
+    return {reinterpret_cast<ParseNode* const*>(this + 1), count_};
   }
 
   // "containsSetContext" of each entry, two bits per entry (bit 0: set, bit 1: its value is 1);
@@ -57,8 +61,23 @@ class alignas(VariableReference) VariableReferenceList {
 
  private:
   std::uint32_t count_;
+  const documents::VariableSpec* const* variables_;
 };
-static_assert(sizeof(VariableReferenceList) % alignof(VariableReference) == 0);
+static_assert(sizeof(VariableReferenceList) % alignof(ParseNode*) == 0);
+
+// "variable_references" of a node, entries by value.
+class VariableReferences {
+ public:
+  VariableReferences() = default;
+  explicit VariableReferences(const VariableReferenceList* list) : list_(list) {}
+
+  std::size_t size() const { return list_ ? list_->size() : 0; }
+  bool empty() const { return size() == 0; }
+  VariableReference operator[](std::size_t index) const { return (*list_)[index]; }
+
+ private:
+  const VariableReferenceList* list_ = nullptr;
+};
 
 struct ParseNode {
   // -- written by the parser; post-processing renames. Positions are UTF-16 code-unit indices into
@@ -121,9 +140,9 @@ struct ParseNode {
   bool hasTextValue() const { return !std::holds_alternative<std::monostate>(textValue()); }
 
   // "variable_references", on nodes with children.
-  std::span<const VariableReference> variableReferences() const {
-    if ((flags_ & kHasText) || annotation_.references == nullptr) return {};
-    return annotation_.references->entries();
+  VariableReferences variableReferences() const {
+    if (flags_ & kHasText) return {};
+    return VariableReferences(annotation_.references);
   }
   // The markers of variableReferences(); only on a node that has variable references.
   std::atomic<std::uint32_t>& containsSetContext() const {
