@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "frontend/annotator.h"
 #include "frontend/node_arena.h"
@@ -47,6 +49,28 @@ std::string repeatedSource(const std::string& unit, std::size_t minimum_bytes) {
   return source;
 }
 
+struct TreeCounts {
+  std::size_t nodes = 0;
+  std::size_t leaves = 0;
+  std::size_t references = 0;
+  std::size_t listed_children = 0;  // children of nodes with more than one, which take an array
+};
+
+TreeCounts countTree(const std::vector<ParseNode*>& roots) {
+  TreeCounts counts;
+  std::vector<const ParseNode*> pending(roots.begin(), roots.end());
+  while (!pending.empty()) {
+    const ParseNode* node = pending.back();
+    pending.pop_back();
+    ++counts.nodes;
+    if (!node->hasChildren()) ++counts.leaves;
+    if (node->children().size() > 1) counts.listed_children += node->children().size();
+    counts.references += node->variableReferences().size();
+    pending.insert(pending.end(), node->children().begin(), node->children().end());
+  }
+  return counts;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,29 +99,51 @@ int main(int argc, char** argv) {
   double t0 = threadCpuSeconds();
   PreprocessedText preprocessed = preprocess(utf16);
   double t1 = threadCpuSeconds();
-  PreTokenIndexes tokens(preprocessed.text);
+  auto tokens = std::make_unique<PreTokenIndexes>(preprocessed.text);
   double t2 = threadCpuSeconds();
   NodeArena arena;
   ParseReport report;
-  auto nodes = parse(preprocessed.text, tokens, arena, documents, &report);
+  auto nodes = parse(preprocessed.text, *tokens, arena, documents, &report);
+  tokens.reset();  // as a file's parse does: the indexes go before annotation
+  const double parsed = threadCpuSeconds();
+  // Outside the timed stages: the peak so far is that of parsing, the rest comes from annotation.
+  const long parse_peak_kb = statusKilobytes("VmHWM");
+  const long parsed_kb = statusKilobytes("VmRSS");
   double t3 = threadCpuSeconds();
-  if (nodes && !nodes->empty()) Annotator(preprocessed.text, arena, documents).annotate(*nodes->front());
+  if (nodes) {
+    Annotator annotator(preprocessed.text, arena, documents);
+    for (ParseNode* node : *nodes) annotator.annotate(*node);
+  }
   double t4 = threadCpuSeconds();
   const long peak_kb = statusKilobytes("VmHWM");
+  const long annotated_kb = statusKilobytes("VmRSS");
 
   if (!nodes) {
     std::fprintf(stderr, "the benchmark text does not parse (furthest position %d)\n", report.furthest_position);
     return 1;
   }
+  const TreeCounts counts = countTree(*nodes);
+  const ParserStatistics& parser_statistics = report.statistics;
   const double kb = static_cast<double>(preprocessed.text.size()) / 1024.0;
   const double bytes = static_cast<double>(preprocessed.text.size());
   std::printf("text: %.0f KB preprocessed (%zu top-level nodes), source %.0f KB\n", kb, nodes->size(),
               static_cast<double>(source.size()) / 1024.0);
+  std::printf(
+      "tree: %zu nodes, %zu leaves, %zu children in arrays, %zu variable references; parser: %zu nodes, %zu "
+      "memo entries\n",
+      counts.nodes, counts.leaves, counts.listed_children, counts.references, parser_statistics.nodes_built,
+      parser_statistics.memo_entries);
   std::printf("%-34s %9.0f KB/s  (%.3f s cpu)\n", "preprocess", kb / (t1 - t0), t1 - t0);
   std::printf("%-34s %9.0f KB/s  (%.3f s cpu)\n", "pre-tokenize", kb / (t2 - t1), t2 - t1);
-  std::printf("%-34s %9.0f KB/s  (%.3f s cpu)\n", "parse and post-process", kb / (t3 - t2), t3 - t2);
+  std::printf("%-34s %9.0f KB/s  (%.3f s cpu)\n", "parse and post-process", kb / (parsed - t2), parsed - t2);
   std::printf("%-34s %9.0f KB/s  (%.3f s cpu)\n", "annotate", kb / (t4 - t3), t4 - t3);
-  std::printf("%-34s %9.0f KB/s  (%.3f s cpu)\n", "all stages", kb / (t4 - t0), t4 - t0);
+  std::printf("%-34s %9.0f KB/s  (%.3f s cpu)\n", "all stages", kb / (t4 - t3 + parsed - t0),
+              t4 - t3 + parsed - t0);
+  std::printf("%-34s %9.1f bytes per byte, %.1f after it\n", "peak while parsing",
+              static_cast<double>(parse_peak_kb - baseline_kb) * 1024.0 / bytes,
+              static_cast<double>(parsed_kb - baseline_kb) * 1024.0 / bytes);
+  std::printf("%-34s %9.1f bytes per byte\n", "held after annotation",
+              static_cast<double>(annotated_kb - baseline_kb) * 1024.0 / bytes);
   std::printf("%-34s %9.1f bytes per byte of preprocessed text (%ld KB above a %ld KB baseline)\n",
               "peak memory", static_cast<double>(peak_kb - baseline_kb) * 1024.0 / bytes, peak_kb - baseline_kb,
               baseline_kb);

@@ -1,6 +1,7 @@
 #include "frontend/annotator.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <limits>
 #include <string>
@@ -25,10 +26,9 @@ void Annotator::assignDictValues(std::span<ParseNode* const> nodes) {
 }
 
 void Annotator::assignDictValues(ParseNode& node) {
-  node.entry = documents_.interpretation().entry(node.label);
   if (node.hasChildren()) {
-    groupChildren(node);
     resolveVariables(node);
+    for (ParseNode* child : node.children()) assignDictValues(*child);
   } else {
     const bool is_string = std::find(std::begin(string_labels_), std::end(string_labels_), node.label) !=
                            std::end(string_labels_);
@@ -36,75 +36,39 @@ void Annotator::assignDictValues(ParseNode& node) {
   }
 }
 
-void Annotator::groupChildren(ParseNode& node) {
-  // Few children per node: a linear scan over the labels seen so far beats a map.
-  LabelId labels[16];
-  std::size_t counts[16];
-  std::vector<LabelId> many_labels;
-  std::vector<std::size_t> many_counts;
-  std::size_t distinct = 0;
-  const bool small = node.children.size() <= 16;
-  if (!small) {
-    many_labels.resize(node.children.size());
-    many_counts.resize(node.children.size());
-  }
-  LabelId* label_at = small ? labels : many_labels.data();
-  std::size_t* count_at = small ? counts : many_counts.data();
-  for (ParseNode* child : node.children) {
-    std::size_t g = 0;
-    while (g < distinct && label_at[g] != child->label) ++g;
-    if (g == distinct) {
-      label_at[distinct] = child->label;
-      count_at[distinct++] = 0;
-    }
-    ++count_at[g];
-  }
-  std::span<ChildGroup> groups = arena_.newArray<ChildGroup>(distinct);
-  for (std::size_t g = 0; g < distinct; ++g) {
-    std::span<ParseNode*> members = arena_.newArray<ParseNode*>(count_at[g]);
-    std::size_t filled = 0;
-    for (ParseNode* child : node.children) {
-      if (child->label == label_at[g]) members[filled++] = child;
-    }
-    groups[g] = {label_at[g], members};
-  }
-  node.groups = groups;
-  for (ParseNode* child : node.children) assignDictValues(*child);
-}
-
 void Annotator::resolveVariables(ParseNode& node) {
-  if (node.entry == nullptr || node.entry->variables.empty()) return;
-  const auto& variables = node.entry->variables;
-  VariableReference found[8];
-  std::vector<VariableReference> many;
-  std::size_t count = 0;
-  for (const documents::VariableSpec& variable : variables) {
+  const documents::DefinitionEntry* entry = documents_.interpretation().entry(node.label);
+  if (entry == nullptr || entry->variables.empty()) return;
+  std::vector<const documents::VariableSpec*>& variables = variables_scratch_;
+  std::vector<ParseNode*>& children = children_scratch_;
+  variables.clear();
+  children.clear();
+  for (const documents::VariableSpec& variable : entry->variables) {
     ParseNode* child = getSubParseObject(node, variable.non_terminals, variable.offset);
     if (child == nullptr) continue;  // entries that designate no child are left out
-    if (count < std::size(found)) {
-      found[count] = {&variable, child};
-    } else {
-      if (many.empty()) many.assign(found, found + count);
-      many.push_back({&variable, child});
-    }
-    ++count;
+    variables.push_back(&variable);
+    children.push_back(child);
   }
-  node.variable_references =
-      arena_.copyArray<VariableReference>(many.empty() ? std::span<const VariableReference>(found, count)
-                                                       : std::span<const VariableReference>(many));
+  if (children.empty()) return;
+  // Nodes of one label mostly designate the same variables: they share one array of them.
+  auto shared = shared_variables_.find(variables);
+  if (shared == shared_variables_.end()) {
+    shared = shared_variables_.emplace(variables, arena_.keepVariables(variables)).first;
+  }
+  arena_.setVariableReferences(node, shared->second, children);
 }
 
 bool Annotator::containsIdentifier(ParseNode& node) {
-  for (ParseNode* child : node.children) {
+  for (ParseNode* child : node.children()) {
     // Every child is visited, so the whole subtree gets marked.
     const bool below = containsIdentifier(*child);
-    if (child->label == identifier_ || below) node.contains_identifier = true;
+    if (child->label == identifier_ || below) node.setContainsIdentifier();
   }
-  return node.contains_identifier;
+  return node.containsIdentifier();
 }
 
 const TextValue& Annotator::getText(std::int32_t start, std::int32_t stop, bool is_string, ParseNode& node) {
-  if (node.hasTextValue()) return node.text_value;
+  if (node.hasTextValue()) return node.textValue();
   const auto size = static_cast<std::int32_t>(source_.size());
   start = std::clamp(start, 0, size);
   stop = std::clamp(stop, start, size);
@@ -119,16 +83,54 @@ const TextValue& Annotator::getText(std::int32_t start, std::int32_t stop, bool 
       value = nullptr;
     }
   }
-  node.text_value = std::move(value);
-  return node.text_value;
+  auto known = values_.find(&value);
+  if (known == values_.end()) known = values_.insert(arena_.keepTextValue(std::move(value))).first;
+  arena_.setTextValue(node, *known);
+  return node.textValue();
+}
+
+bool Annotator::SameValue::operator()(const TextValue* a, const TextValue* b) const {
+  if (a->index() != b->index()) return false;
+  if (const auto* number = std::get_if<double>(a)) {
+    return std::bit_cast<std::uint64_t>(*number) == std::bit_cast<std::uint64_t>(std::get<double>(*b));
+  }
+  return *a == *b;
+}
+
+std::size_t Annotator::ValueHash::operator()(const TextValue* value) const {
+  if (const auto* number = std::get_if<double>(value)) {
+    return std::hash<std::uint64_t>{}(std::bit_cast<std::uint64_t>(*number));
+  }
+  return std::hash<TextValue>{}(*value);
+}
+
+std::vector<ChildGroup> childGroups(const ParseNode& node) {
+  std::vector<ChildGroup> groups;
+  for (ParseNode* child : node.children()) {
+    auto group = std::find_if(groups.begin(), groups.end(),
+                              [&](const ChildGroup& g) { return g.label == child->label; });
+    if (group == groups.end()) group = groups.insert(groups.end(), ChildGroup{child->label, {}});
+    group->nodes.push_back(child);
+  }
+  return groups;
+}
+
+std::vector<ParseNode*> childrenWithLabel(const ParseNode& node, LabelId label) {
+  std::vector<ParseNode*> found;
+  for (ParseNode* child : node.children()) {
+    if (child->label == label) found.push_back(child);
+  }
+  return found;
 }
 
 ParseNode* getSubParseObject(const ParseNode& node, std::span<const LabelId> labels, int offset) {
-  if (node.groups.empty() || offset < 0) return nullptr;
+  if (offset < 0) return nullptr;
   for (LabelId label : labels) {
-    std::span<ParseNode* const> children = node.childrenWithLabel(label);
-    if (children.empty()) continue;
-    return static_cast<std::size_t>(offset) < children.size() ? children[offset] : nullptr;
+    int seen = 0;
+    for (ParseNode* child : node.children()) {
+      if (child->label == label && seen++ == offset) return child;
+    }
+    if (seen > 0) return nullptr;  // the first label that occurs decides
   }
   return nullptr;
 }

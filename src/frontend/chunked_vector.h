@@ -2,6 +2,7 @@
 // An append-only sequence stored in fixed-size chunks: growing never copies what is already there and
 // never holds twice the memory, as a doubling vector does at every reallocation.
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -26,13 +27,28 @@ class ChunkedVector {
     (*this)[size_++] = value;
   }
 
+  // Frees the chunks that lie wholly below `index`; their elements must not be read again.
+  void releaseBelow(std::size_t index) {
+    for (std::size_t c = released_; c < (index >> kChunkBits) && c < chunks_.size(); ++c) chunks_[c].reset();
+    released_ = std::max(released_, std::min(index >> kChunkBits, chunks_.size()));
+  }
+  // Whether the element's chunk is still there.
+  bool holds(std::size_t index) const { return (index >> kChunkBits) >= released_; }
+
+  void clear() {
+    std::vector<std::unique_ptr<T[]>>().swap(chunks_);
+    size_ = 0;
+    released_ = 0;
+  }
+
   std::size_t memoryBytes() const {
-    return chunks_.size() * kChunkSize * sizeof(T) + chunks_.capacity() * sizeof(chunks_[0]);
+    return (chunks_.size() - released_) * kChunkSize * sizeof(T) + chunks_.capacity() * sizeof(chunks_[0]);
   }
 
  private:
   std::vector<std::unique_ptr<T[]>> chunks_;
   std::size_t size_ = 0;
+  std::size_t released_ = 0;  // chunks below this one are freed
 };
 
 }  // namespace tovi::frontend

@@ -1,5 +1,6 @@
 #include "frontend/node_arena.h"
 
+#include <cstdint>
 #include <new>
 
 namespace tovi::frontend {
@@ -27,18 +28,61 @@ ParseNode* NodeArena::allocateNode() {
   return blocks_.back()->at(used_in_last_block_++);
 }
 
+void* NodeArena::allocateBytes(std::size_t size, std::size_t alignment) {
+  const auto misalignment = reinterpret_cast<std::uintptr_t>(next_byte_) % alignment;
+  std::size_t padding = misalignment == 0 ? 0 : alignment - misalignment;
+  if (padding + size > bytes_left_) {
+    if (size > kBlockBytes / 4) {  // a large array gets a block of its own
+      byte_blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
+      return byte_blocks_.back().get();
+    }
+    byte_blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(kBlockBytes));
+    next_byte_ = byte_blocks_.back().get();
+    bytes_left_ = kBlockBytes;
+    padding = 0;
+  }
+  std::byte* result = next_byte_ + padding;
+  next_byte_ = result + size;
+  bytes_left_ -= padding + size;
+  return result;
+}
+
 ParseNode* NodeArena::newNode(LabelId label, std::int32_t start_index, std::int32_t stop_index) {
-  ParseNode* node = new (allocateNode()) ParseNode();
-  node->label = label;
-  node->start_index = start_index;
-  node->stop_index = stop_index;
-  return node;
+  return new (allocateNode()) ParseNode(label, start_index, stop_index);
 }
 
 ParseNode* NodeArena::copyNode(const ParseNode& node) {
   ParseNode* copy = newNode(node.label, node.start_index, node.stop_index);
-  copy->children = node.children;
+  copy->setChildren(node.children());
   return copy;
+}
+
+void NodeArena::setTextValue(ParseNode& node, TextValue value) {
+  node.setTextValue(keepTextValue(std::move(value)));
+}
+
+const TextValue* NodeArena::keepTextValue(TextValue value) {
+  return &text_values_.emplace_back(std::move(value));
+}
+
+void NodeArena::setTextValue(ParseNode& node, const TextValue* kept) {
+  node.setTextValue(kept);
+}
+
+void NodeArena::setVariableReferences(ParseNode& node, const documents::VariableSpec* const* variables,
+                                      std::span<ParseNode* const> children) {
+  if (children.empty()) return;
+  void* memory =
+      allocateBytes(sizeof(VariableReferenceList) + children.size_bytes(), alignof(VariableReferenceList));
+  auto* list = new (memory) VariableReferenceList(variables, static_cast<std::uint32_t>(children.size()));
+  std::span<ParseNode*> designated = list->children();
+  for (std::size_t i = 0; i < children.size(); ++i) new (&designated[i]) ParseNode*(children[i]);
+  node.setVariableReferences(list);
+}
+
+const documents::VariableSpec* const* NodeArena::keepVariables(
+    std::span<const documents::VariableSpec* const> variables) {
+  return copyArray<const documents::VariableSpec*>(variables).data();
 }
 
 }  // namespace tovi::frontend

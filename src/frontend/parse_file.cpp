@@ -1,5 +1,8 @@
 #include "frontend/parse_file.h"
 
+#include <optional>
+#include <vector>
+
 #include "frontend/annotator.h"
 #include "frontend/deep_stack.h"
 #include "frontend/parser.h"
@@ -14,9 +17,13 @@ ParsedFile parseFile(std::string_view utf8_source, const documents::Documents& d
   // Parsing, post-processing and annotation all recurse as deep as the text nests.
   runDeep([&] {
     const std::u16string_view text = file.preprocessed.text;
-    const PreTokenIndexes tokens(text);
     ParseReport report;
-    auto nodes = parse(text, tokens, *file.arena, documents, &report);
+    std::optional<std::vector<ParseNode*>> nodes;
+    {
+      // The indexes go before annotation allocates.
+      const PreTokenIndexes tokens(text);
+      nodes = parse(text, tokens, *file.arena, documents, &report);
+    }
     file.furthest_position = report.furthest_position;
     file.too_large = report.too_large;
     file.too_deep = report.too_deep;

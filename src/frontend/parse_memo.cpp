@@ -1,23 +1,22 @@
 #include "frontend/parse_memo.h"
 
 #include <algorithm>
-#include <bit>
 #include <limits>
 
 namespace tovi::frontend {
 
 namespace {
-// Scripts leave two to three entries per position; four slots per position keep the table below
-// three quarters full.
-constexpr std::size_t kSlotsPerPosition = 4;
+// Scripts leave two to three entries per position; three slots per position keep the table below
+// the load at which it grows. (Probes grow long only near that load, which a parse reaches at its end
+// if at all.)
+constexpr std::size_t kSlotsPerPosition = 3;
+// Beyond this load (in tenths) the table grows by half.
+constexpr std::size_t kMaxLoadTenths = 9;
 }  // namespace
 
 ParseMemo::ParseMemo(std::size_t state_count, std::size_t expected_positions)
     : state_count_(static_cast<std::uint32_t>(std::max<std::size_t>(state_count, 1))) {
-  static_assert(kInitialSlots == std::size_t{1} << (64 - kInitialShift));
-  const std::size_t slots = std::bit_ceil(std::max(kInitialSlots, expected_positions * kSlotsPerPosition));
-  slots_.resize(slots);
-  shift_ = 64 - static_cast<unsigned>(std::countr_zero(slots));
+  slots_.resize(std::max(kInitialSlots, expected_positions * kSlotsPerPosition));
 }
 
 std::size_t ParseMemo::maxPositions(std::size_t state_count) {
@@ -25,18 +24,19 @@ std::size_t ParseMemo::maxPositions(std::size_t state_count) {
 }
 
 const ParseMemo::Slot* ParseMemo::findSlot(std::uint32_t key) const {
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = home(key);; i = (i + 1) & mask) {
+  const std::size_t end = slots_.size();
+  for (std::size_t i = home(key);;) {
     const Slot& slot = slots_[i];
     if (slot.key == key) return &slot;
     if (slot.key == 0) return nullptr;
+    if (++i == end) i = 0;
   }
 }
 
 ParseMemo::Slot& ParseMemo::slotFor(std::uint32_t key) {
-  if ((size_ + 1) * 10 > slots_.size() * 7) grow();
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = home(key);; i = (i + 1) & mask) {
+  if ((size_ + 1) * 10 > slots_.size() * kMaxLoadTenths) grow();
+  const std::size_t end = slots_.size();
+  for (std::size_t i = home(key);;) {
     Slot& slot = slots_[i];
     if (slot.key == key) return slot;
     if (slot.key == 0) {
@@ -44,18 +44,20 @@ ParseMemo::Slot& ParseMemo::slotFor(std::uint32_t key) {
       ++size_;
       return slot;
     }
+    if (++i == end) i = 0;
   }
 }
 
 void ParseMemo::grow() {
   std::vector<Slot> old = std::move(slots_);
-  slots_.assign(old.size() * 2, Slot{});
-  --shift_;
-  const std::size_t mask = slots_.size() - 1;
+  slots_.assign(old.size() + old.size() / 2, Slot{});
+  const std::size_t end = slots_.size();
   for (const Slot& slot : old) {
     if (slot.key == 0) continue;
     std::size_t i = home(slot.key);
-    while (slots_[i].key != 0) i = (i + 1) & mask;
+    while (slots_[i].key != 0) {
+      if (++i == end) i = 0;
+    }
     slots_[i] = slot;
   }
 }

@@ -4,7 +4,9 @@
 // there (failure memo). Once a state has a node at a position the parser never asks about its failed
 // alternatives again, so a slot holds one or the other.
 //
-// Open addressing with linear probing and 8-byte slots.
+// Open addressing with linear probing and 8-byte slots. The table need not be a power of two: a slot's
+// home is the hash scaled to the table size (multiply and shift), so the table is sized to what a text
+// needs rather than to the next power of two.
 
 #include <cstdint>
 #include <set>
@@ -66,7 +68,6 @@ class ParseMemo {
   // Frees the table; the memo is empty afterwards.
   void release() {
     slots_ = std::vector<Slot>(kInitialSlots);
-    shift_ = kInitialShift;
     size_ = 0;
     overflow_failures_.clear();
   }
@@ -77,7 +78,6 @@ class ParseMemo {
  private:
   static constexpr std::uint32_t kSuccessTag = 0x80000000u;
   static constexpr std::size_t kInitialSlots = 1024;
-  static constexpr unsigned kInitialShift = 64 - 10;
 
   struct Slot {
     std::uint32_t key = 0;  // 0: empty
@@ -88,15 +88,15 @@ class ParseMemo {
     return static_cast<std::uint32_t>(position) * state_count_ + state + 1;
   }
   std::size_t home(std::uint32_t key) const {
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
+    const std::uint32_t hash = key * 0x9E3779B1u;  // the high bits mix all of the key
+    return static_cast<std::size_t>((static_cast<std::uint64_t>(hash) * slots_.size()) >> 32);
   }
   const Slot* findSlot(std::uint32_t key) const;
   Slot& slotFor(std::uint32_t key);
   void grow();
 
   std::uint32_t state_count_;
-  std::vector<Slot> slots_;
-  unsigned shift_;
+  std::vector<Slot> slots_;  // fewer than 2^32
   std::size_t size_ = 0;
   std::set<std::pair<std::uint32_t, std::uint32_t>> overflow_failures_;
 };

@@ -1,8 +1,12 @@
 #pragma once
 // The parse node: what the parser builds, post-processing renames and annotation completes, and what
 // the interpreter reads for the rest of the run. A file's nodes live in one NodeArena.
+//
+// A file has about one node per character of its text, so the node is kept small: what only some
+// nodes have (a leaf's value, the operands and their markers) lives out of line in the arena.
 
 #include <atomic>
+#include <cassert>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -21,6 +25,7 @@ using TextValue = std::variant<std::monostate, std::u16string, double, bool, std
 inline constexpr std::int32_t kNoPosition = -1;
 
 struct ParseNode;
+class NodeArena;
 
 // A value the interpreter caches on a node ("variableValueAlt"); the node owns it and deletes it when
 // the tree goes.
@@ -29,55 +34,143 @@ class NodeRuntimeValue {
   virtual ~NodeRuntimeValue() = default;
 };
 
-// One group of "sub_parse_objects_dict": the children with one label, in child order.
-struct ChildGroup {
-  LabelId label = documents::kNoLabel;
-  std::span<ParseNode* const> nodes;
-};
-
 // One entry of "variable_references": the definition's variable and the child it designates.
 struct VariableReference {
   const documents::VariableSpec* variable = nullptr;  // its `json` is the entry as written
   ParseNode* sub_parse_object = nullptr;
 };
 
+// A node's variable references and the interpreter's markers for them, in one arena allocation: the
+// designated children follow this header. The variables they stand for are an array that all nodes
+// with the same variables share (nodes of one label mostly have the same).
+class alignas(ParseNode*) VariableReferenceList {
+ public:
+  VariableReferenceList(const documents::VariableSpec* const* variables, std::uint32_t count)
+      : count_(count), variables_(variables) {}
+
+  std::size_t size() const { return count_; }
+  VariableReference operator[](std::size_t index) const { return {variables_[index], children()[index]}; }
+  std::span<ParseNode*> children() { return {reinterpret_cast<ParseNode**>(this + 1), count_}; }
+  std::span<ParseNode* const> children() const {
+    return {reinterpret_cast<ParseNode* const*>(this + 1), count_};
+  }
+
+  // "containsSetContext" of each entry, two bits per entry (bit 0: set, bit 1: its value is 1);
+  // entries past the 16th share the marker of the 16th. Several workers write it at once.
+  mutable std::atomic<std::uint32_t> contains_set_context{0};
+
+ private:
+  std::uint32_t count_;
+  const documents::VariableSpec* const* variables_;
+};
+static_assert(sizeof(VariableReferenceList) % alignof(ParseNode*) == 0);
+
+// "variable_references" of a node, entries by value.
+class VariableReferences {
+ public:
+  VariableReferences() = default;
+  explicit VariableReferences(const VariableReferenceList* list) : list_(list) {}
+
+  std::size_t size() const { return list_ ? list_->size() : 0; }
+  bool empty() const { return size() == 0; }
+  VariableReference operator[](std::size_t index) const { return (*list_)[index]; }
+
+ private:
+  const VariableReferenceList* list_ = nullptr;
+};
+
 struct ParseNode {
-  // -- written by the parser; post-processing writes renamed copies. Positions are UTF-16 code-unit
-  //    indices into the file's preprocessed text; the program node has none (kNoPosition).
+  // -- written by the parser; post-processing renames. Positions are UTF-16 code-unit indices into
+  //    the file's preprocessed text; the program node has none (kNoPosition).
   LabelId label = documents::kNoLabel;
+
+ private:
+  std::uint16_t flags_ = 0;
+
+ public:
   std::int32_t start_index = kNoPosition;
   std::int32_t stop_index = kNoPosition;
-  std::span<ParseNode* const> children;  // "sub_parse_objects", in text order
 
-  // -- written by annotation, immutable afterwards (read by every interpreter thread without locks)
-  const documents::DefinitionEntry* entry = nullptr;       // the label's definition entry, if it has one
-  std::span<const ChildGroup> groups;                      // "sub_parse_objects_dict", on nodes with children
-  std::span<const VariableReference> variable_references;  // on nodes with children
-  TextValue text_value;                                    // on nodes without children
-  bool contains_identifier = false;                        // "containsIdentifier"
+ private:
+  std::uint32_t child_count_ = 0;
+  // A single child (most nodes with children have one) is held here; more are in an array.
+  union {
+    ParseNode* const* many;
+    ParseNode* one;
+  } children_{nullptr};
+  // Written by annotation: a leaf's value (kHasText) or a node's variable references, never both.
+  union {
+    const TextValue* text;
+    const VariableReferenceList* references;
+  } annotation_{nullptr};
 
-  // -- run-time members of the interpreter; several workers write them at once, so they are atomic.
-  // "containsSetContext" of each entry of variable_references, two bits per entry (bit 0: set,
-  // bit 1: its value is 1); entries past the 16th share the marker of the 16th.
-  mutable std::atomic<std::uint32_t> contains_set_context{0};
+ public:
+  // -- run-time member of the interpreter; several workers write it at once, so it is atomic.
   // "variableValueAlt": the first result of this node in a statement-list walk (set once).
   mutable std::atomic<NodeRuntimeValue*> variable_value_alt{nullptr};
 
   ParseNode() = default;
+  ParseNode(LabelId node_label, std::int32_t start, std::int32_t stop)
+      : label(node_label), start_index(start), stop_index(stop) {}
   ParseNode(const ParseNode&) = delete;
   ParseNode& operator=(const ParseNode&) = delete;
   ~ParseNode() { delete variable_value_alt.load(std::memory_order_acquire); }
 
-  bool hasChildren() const { return !children.empty(); }
-  bool hasTextValue() const { return !std::holds_alternative<std::monostate>(text_value); }
-
-  // The children with this label, in child order (empty before annotation or when none).
-  std::span<ParseNode* const> childrenWithLabel(LabelId wanted) const {
-    for (const ChildGroup& group : groups) {
-      if (group.label == wanted) return group.nodes;
+  // "sub_parse_objects", in text order. An array of more than one belongs to the tree (its arena, or
+  // the program's list of file trees).
+  std::span<ParseNode* const> children() const {
+    if (child_count_ == 1) return {&children_.one, 1};
+    return {children_.many, child_count_};
+  }
+  // A single child is copied into the node; a longer array is referred to.
+  void setChildren(std::span<ParseNode* const> children) {
+    child_count_ = static_cast<std::uint32_t>(children.size());
+    if (children.size() == 1) {
+      children_.one = children[0];
+    } else {
+      children_.many = children.data();
     }
-    return {};
+  }
+  bool hasChildren() const { return child_count_ != 0; }
+
+  // -- written by annotation, immutable afterwards (read by every interpreter thread without locks)
+
+  // "text_value", set on nodes without children.
+  const TextValue& textValue() const { return (flags_ & kHasText) ? *annotation_.text : kNoTextValue; }
+  bool hasTextValue() const { return !std::holds_alternative<std::monostate>(textValue()); }
+
+  // "variable_references", on nodes with children.
+  VariableReferences variableReferences() const {
+    if (flags_ & kHasText) return {};
+    return VariableReferences(annotation_.references);
+  }
+  // The markers of variableReferences(); only on a node that has variable references.
+  std::atomic<std::uint32_t>& containsSetContext() const {
+    assert(!(flags_ & kHasText) && annotation_.references != nullptr);
+    return annotation_.references->contains_set_context;
+  }
+
+  // "containsIdentifier": an "Identifier" node lies below this one.
+  bool containsIdentifier() const { return (flags_ & kContainsIdentifier) != 0; }
+  void setContainsIdentifier() { flags_ |= kContainsIdentifier; }
+
+ private:
+  friend class NodeArena;  // stores the annotations it allocates
+
+  static constexpr std::uint16_t kHasText = 1;
+  static constexpr std::uint16_t kContainsIdentifier = 2;
+  static inline const TextValue kNoTextValue{};
+
+  void setTextValue(const TextValue* text) {
+    assert((flags_ & kHasText) || annotation_.references == nullptr);
+    annotation_.text = text;
+    flags_ |= kHasText;
+  }
+  void setVariableReferences(const VariableReferenceList* references) {
+    assert(!(flags_ & kHasText));
+    annotation_.references = references;
   }
 };
+static_assert(sizeof(void*) != 8 || sizeof(ParseNode) == 40, "a file has about one node per character");
 
 }  // namespace tovi::frontend

@@ -1,6 +1,10 @@
 #include "frontend/parser.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
+#include <unordered_map>
 
 #include "frontend/post_processor.h"
 
@@ -277,10 +281,23 @@ bool Parser::isSkipCharacter(std::int32_t position) const {
 NodeId Parser::newNode(LabelId label, std::int32_t start, std::int32_t stop,
                        std::span<const NodeId> children) {
   ++statistics_.nodes_built;
-  const auto first_child = static_cast<std::int32_t>(child_ids_.size());
-  for (NodeId child : children) child_ids_.push_back(child);
-  nodes_.push_back({label, static_cast<std::uint16_t>(children.size()), start, stop, first_child});
-  return static_cast<NodeId>(nodes_.size() - 1);
+  const std::size_t id = nodes_.size();
+  if (id % kCheckpointNodes == 0) child_checkpoints_.push_back(static_cast<std::uint32_t>(child_ids_.size()));
+  const bool child_before = children.size() == 1 && children[0] == static_cast<NodeId>(id) - 1;
+  if (!child_before) {
+    for (NodeId child : children) child_ids_.push_back(child);
+  }
+  nodes_.push_back({label, static_cast<std::uint16_t>(children.size()), child_before, start, stop});
+  return static_cast<NodeId>(id);
+}
+
+std::size_t Parser::firstChild(NodeId id) const {
+  const auto index = static_cast<std::size_t>(id);
+  std::size_t first = child_checkpoints_[index / kCheckpointNodes];
+  for (std::size_t before = index - index % kCheckpointNodes; before < index; ++before) {
+    first += listedChildren(nodes_[before]);
+  }
+  return first;
 }
 
 const CharacterRun& Parser::characterRun(const documents::GrammarItem& item) {
@@ -298,6 +315,7 @@ ParserStatistics Parser::statistics() const {
   result.prefilter_runs = pre_filters_.patternRuns();
   result.memo_entries = memo_.size();
   result.memory_bytes = memo_.memoryBytes() + nodes_.memoryBytes() + child_ids_.memoryBytes() +
+                        child_checkpoints_.capacity() * sizeof(std::uint32_t) +
                         child_stack_.capacity() * sizeof(NodeId);
   return result;
 }
@@ -312,13 +330,112 @@ ParseNode* Parser::toParseNode(NodeId id, NodeArena& arena) const {
   const ParserNode& source = nodes_[id];
   ParseNode* node = arena.newNode(source.label, source.start, source.stop);
   if (source.child_count > 0) {
-    std::span<ParseNode*> children = arena.newArray<ParseNode*>(static_cast<std::size_t>(source.child_count));
-    for (std::int32_t i = 0; i < source.child_count; ++i) {
-      children[i] = toParseNode(child_ids_[source.first_child + i], arena);
-    }
-    node->children = children;
+    ParseNode* single = nullptr;  // a single child needs no array
+    std::span<ParseNode*> children =
+        source.child_count == 1 ? std::span<ParseNode*>(&single, 1)
+                                : arena.newArray<ParseNode*>(static_cast<std::size_t>(source.child_count));
+    for (std::size_t i = 0; i < children.size(); ++i) children[i] = toParseNode(child(id, i), arena);
+    node->setChildren(children);
   }
   return node;
+}
+
+namespace {
+
+// A further copy of a converted subtree, for a node that more than one parent uses.
+ParseNode* copySubtree(const ParseNode& node, NodeArena& arena) {
+  ParseNode* copy = arena.copyNode(node);
+  if (node.hasChildren()) {
+    const std::span<ParseNode* const> children = node.children();
+    ParseNode* single = nullptr;
+    std::span<ParseNode*> copies = children.size() == 1 ? std::span<ParseNode*>(&single, 1)
+                                                        : arena.newArray<ParseNode*>(children.size());
+    for (std::size_t i = 0; i < children.size(); ++i) copies[i] = copySubtree(*children[i], arena);
+    copy->setChildren(copies);
+  }
+  return copy;
+}
+
+}  // namespace
+
+// Children are built before their parents, so converting in the order of the node ids finds every
+// child converted already, and the parser's storage below the current id is never read again, except
+// for the converted nodes still waiting for a parent, which are carried over when their chunk goes.
+std::vector<ParseNode*> Parser::moveTreesInto(std::span<const NodeId> top, NodeArena& arena) {
+  static_assert(std::is_trivially_copyable_v<ParserNode>);
+  // Uses of each node by reachable parents and the top-level list; kMany keeps the original for good
+  // and copies it for every use.
+  constexpr std::uint8_t kMany = 255;
+  // Parents come after their children, so one sweep from the newest node down counts every use of a
+  // reachable node before its own children are counted (once, however often it is used).
+  std::vector<std::uint8_t> uses(nodes_.size(), 0);
+  const auto use = [&](NodeId id) {
+    if (uses[id] != kMany) ++uses[id];
+  };
+  for (NodeId id : top) use(id);
+  for (std::size_t id = nodes_.size(), end_of_children = child_ids_.size(); id-- > 0;) {
+    const std::size_t first_child = end_of_children - listedChildren(nodes_[id]);
+    if (uses[id] != 0) {
+      if (nodes_[id].child_before) use(static_cast<NodeId>(id) - 1);
+      for (std::size_t c = first_child; c < end_of_children; ++c) use(child_ids_[c]);
+    }
+    end_of_children = first_child;
+  }
+  // A converted node is written over its parser node's span while that node's chunk lives (the child
+  // counts stay: they are summed up to find children).
+  static_assert(offsetof(ParserNode, stop) + sizeof(ParserNode::stop) - offsetof(ParserNode, start) >=
+                sizeof(ParseNode*));
+  const auto store = [&](NodeId id, ParseNode* node) { std::memcpy(&nodes_[id].start, &node, sizeof node); };
+  const auto stored = [&](NodeId id) {
+    ParseNode* node = nullptr;
+    std::memcpy(&node, &nodes_[id].start, sizeof node);
+    return node;
+  };
+  std::unordered_map<NodeId, ParseNode*> carried;  // converted nodes whose chunk is gone
+  const auto take = [&](NodeId id) {
+    ParseNode* node = nodes_.holds(id) ? stored(id) : carried.at(id);
+    if (uses[id] == kMany || --uses[id] != 0) return copySubtree(*node, arena);
+    if (!nodes_.holds(id)) carried.erase(id);
+    return node;
+  };
+
+  const std::size_t count = nodes_.size();
+  constexpr std::size_t kChunk = decltype(nodes_)::kChunkSize;
+  std::size_t next_child = 0;  // firstChild of the node at hand
+  for (std::size_t id = 0; id < count; ++id) {
+    const ParserNode source = nodes_[id];
+    const std::size_t first_child = next_child;
+    next_child += listedChildren(source);
+    if (uses[id] != 0) {
+      ParseNode* node = arena.newNode(source.label, source.start, source.stop);
+      if (source.child_count > 0) {
+        ParseNode* single = nullptr;
+        std::span<ParseNode*> children = source.child_count == 1
+                                             ? std::span<ParseNode*>(&single, 1)
+                                             : arena.newArray<ParseNode*>(source.child_count);
+        for (std::size_t i = 0; i < children.size(); ++i) {
+          children[i] = take(source.child_before ? static_cast<NodeId>(id) - 1 : child_ids_[first_child + i]);
+        }
+        node->setChildren(children);
+        child_ids_.releaseBelow(first_child);
+      }
+      store(static_cast<NodeId>(id), node);
+    }
+    if ((id + 1) % kChunk == 0) {
+      for (std::size_t waiting = id + 1 - kChunk; waiting <= id; ++waiting) {
+        if (uses[waiting] != 0)
+          carried.emplace(static_cast<NodeId>(waiting), stored(static_cast<NodeId>(waiting)));
+      }
+      nodes_.releaseBelow(id + 1);
+    }
+  }
+  std::vector<ParseNode*> result;
+  result.reserve(top.size());
+  for (NodeId id : top) result.push_back(take(id));
+  nodes_.clear();
+  child_ids_.clear();
+  child_checkpoints_ = {};
+  return result;
 }
 
 std::optional<std::vector<ParseNode*>> parse(std::u16string_view text, const PreTokenIndexes& tokens,
@@ -326,19 +443,20 @@ std::optional<std::vector<ParseNode*>> parse(std::u16string_view text, const Pre
                                              ParseReport* report) {
   std::vector<ParseNode*> nodes;
   {
-    // The parser's tables go before post-processing, so the two never add up. The copies out of the
-    // parser's memo share no node, so post-processing can rename them in place.
+    // The parser's tables go before its nodes are converted, and its nodes go while they are, so
+    // the three never add up. The converted trees share no node, so post-processing can rename them
+    // in place.
     Parser parser(text, tokens, documents);
     const std::optional<std::vector<NodeId>> top = parser.parseTopLevel();
     if (report) {
       report->furthest_position = parser.furthestPosition();
       report->too_large = parser.tooLarge();
       report->too_deep = parser.tooDeep();
+      report->statistics = parser.statistics();
     }
     if (!top) return std::nullopt;
     parser.releaseMemo();
-    nodes.reserve(top->size());
-    for (NodeId id : *top) nodes.push_back(parser.toParseNode(id, arena));
+    nodes = parser.moveTreesInto(*top, arena);
   }
   return postProcessInPlace(nodes, arena, documents);
 }

@@ -26,13 +26,16 @@
 
 namespace tovi::frontend {
 
-// A node as the parser builds it: label, span [start, stop) and its children.
+// A node as the parser builds it: label, span [start, stop) and the number of its children, whose ids
+// follow those of the nodes built before it in the parser's child list.
 struct ParserNode {
   LabelId label;
-  std::uint16_t child_count;  // at most the number of items of an alternative
+  std::uint16_t child_count : 15;  // at most the number of items of an alternative
+  // Its one child is the node built just before it (as along most chains of single children), which
+  // the child list then leaves out.
+  std::uint16_t child_before : 1;
   std::int32_t start;
   std::int32_t stop;
-  std::int32_t first_child;  // index into the parser's child list
 };
 
 // Work counters, for benchmarks and tests that check how much the parser did.
@@ -67,7 +70,9 @@ class Parser {
   NodeId subParse(LabelId state, std::int32_t position);
 
   const ParserNode& node(NodeId id) const { return nodes_[id]; }
-  NodeId child(NodeId id, std::size_t index) const { return child_ids_[nodes_[id].first_child + index]; }
+  NodeId child(NodeId id, std::size_t index) const {
+    return nodes_[id].child_before ? id - 1 : child_ids_[firstChild(id) + index];
+  }
 
   std::int32_t stepBound() const { return step_bound_; }
   // A text longer than the memo can key (ParseMemo::maxPositions) is not parsed at all.
@@ -88,6 +93,11 @@ class Parser {
   // Copies a node and its subtree into `arena` as ParseNodes (shared memo nodes are copied per use).
   ParseNode* toParseNode(NodeId id, NodeArena& arena) const;
 
+  // The trees of the top-level nodes as ParseNodes in `arena`, as toParseNode copies them, while the
+  // parser's nodes are freed behind the copying, so that the two never exist side by side in full.
+  // The parser holds no nodes afterwards.
+  std::vector<ParseNode*> moveTreesInto(std::span<const NodeId> top, NodeArena& arena);
+
  private:
   struct RunMemoEntry {
     std::int32_t start;
@@ -105,6 +115,14 @@ class Parser {
   // Whether the terminal index has exactly this terminal at the position (it then covers its length).
   bool terminalAt(const std::u16string& terminal, std::int32_t position) const;
   NodeId newNode(LabelId label, std::int32_t start, std::int32_t stop, std::span<const NodeId> children);
+  // Where a node's children begin in child_ids_. Only the conversion and the tests ask, never the
+  // parse itself, so it is kept for every kCheckpointNodes-th node and summed up from there.
+  std::size_t firstChild(NodeId id) const;
+  // The number of a node's children in the child list.
+  static std::size_t listedChildren(const ParserNode& node) {
+    return node.child_before ? 0 : node.child_count;
+  }
+  static constexpr std::size_t kCheckpointNodes = 16;
   const CharacterRun& characterRun(const documents::GrammarItem& item);
   bool isSkipCharacter(std::int32_t position) const;
 
@@ -133,6 +151,7 @@ class Parser {
 
   ChunkedVector<ParserNode> nodes_;
   ChunkedVector<NodeId> child_ids_;
+  std::vector<std::uint32_t> child_checkpoints_;     // firstChild of every kCheckpointNodes-th node
   std::vector<NodeId> child_stack_;                  // children of the alternatives in progress
   std::vector<std::unique_ptr<CharacterRun>> runs_;  // by item, made on first use
   std::vector<const documents::GrammarItem*> run_items_;
@@ -144,6 +163,7 @@ struct ParseReport {
   std::int32_t furthest_position = 0;  // the furthest position the parser reached
   bool too_large = false;              // the text exceeds what the parser can index
   bool too_deep = false;               // the text nests deeper than Parser::kMaxNesting
+  ParserStatistics statistics;         // the parser's work, taken before its memo is freed
 };
 
 // Parses a preprocessed text (`parse`): the top-level nodes after post-processing, allocated in

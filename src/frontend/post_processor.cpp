@@ -51,7 +51,7 @@ class PostProcessor {
       for (int index : definition_.rulesFor(node->label)) {
         if (index >= 0) rules |= RuleSet{1} << index;
       }
-      node->children = process(node->children, rules, is_last);
+      node->setChildren(process(node->children(), rules, is_last));
       list[i] = node;
     }
     return list;

@@ -1,6 +1,8 @@
 #include "frontend/pre_tokenizer.h"
 
+#include <algorithm>
 #include <array>
+#include <cassert>
 #include <memory>
 
 #include "frontend/icu_regex.h"
@@ -64,12 +66,25 @@ std::span<const std::u16string_view> terminalPatterns() {
   return kTerminalPatterns;
 }
 
+void PreTokenIndexes::LengthIndex::set(std::int32_t position, std::int32_t length) {
+  if (length < kLong) {
+    lengths_[position] = static_cast<std::uint8_t>(length);
+    return;
+  }
+  lengths_[position] = kLong;
+  const auto at = std::lower_bound(long_lengths_.begin(), long_lengths_.end(), position,
+                                   [](const auto& entry, std::int32_t p) { return entry.first < p; });
+  long_lengths_.insert(at, {position, length});
+}
+
+std::int32_t PreTokenIndexes::LengthIndex::longLength(std::int32_t position) const {
+  const auto found = std::lower_bound(long_lengths_.begin(), long_lengths_.end(), position,
+                                      [](const auto& entry, std::int32_t p) { return entry.first < p; });
+  return found->second;
+}
+
 PreTokenIndexes::PreTokenIndexes(std::u16string_view text)
-    : text_(text),
-      strings_(text.size(), 0),
-      identifiers_(text.size(), 0),
-      terminals_(text.size(), 0),
-      white_spaces_(text.size(), 0) {
+    : text_(text), words_(text.size()), marks_(text.size(), 0) {
   indexStrings();
   indexIdentifiers();
   indexTerminals();
@@ -79,7 +94,10 @@ PreTokenIndexes::PreTokenIndexes(std::u16string_view text)
 void PreTokenIndexes::indexStrings() {
   const icu::UnicodeString alias = aliasText(text_);
   forEachMatch(*patterns().string_literal, alias, [&](std::int32_t start, std::int32_t end) {
-    if (strings_[start] == 0) strings_[start] = end - start;
+    if (words_.empty(start)) {
+      words_.set(start, end - start);
+      marks_[start] |= kString;
+    }
   });
 }
 
@@ -89,7 +107,7 @@ void PreTokenIndexes::indexIdentifiers() {
     // The prefix is "$", "->" or "function" plus one white-space character.
     const std::int32_t prefix = text_[start] == u'$' ? 1 : text_[start] == u'-' ? 2 : 9;
     const std::int32_t position = start + prefix;
-    if (identifiers_[position] == 0 && strings_[position] == 0) identifiers_[position] = end - position;
+    if (words_.empty(position)) words_.set(position, end - position);
   });
 }
 
@@ -125,8 +143,9 @@ void PreTokenIndexes::indexTerminals() {
         --length;
       }
       if (length > 0 && text_[end - 1] == u' ') --length;
-      if (length > 0 && terminals_[position] == 0 && strings_[position] == 0 && identifiers_[position] == 0) {
-        terminals_[position] = static_cast<std::uint8_t>(length);
+      if (length > 0 && (marks_[position] & kTerminalLength) == 0 && words_.empty(position)) {
+        assert(length <= kTerminalLength);  // the patterns match a few characters each
+        marks_[position] |= static_cast<std::uint8_t>(length);
       }
       found = matcher->find(status);
     }
@@ -136,7 +155,7 @@ void PreTokenIndexes::indexTerminals() {
 void PreTokenIndexes::indexWhiteSpace() {
   const icu::UnicodeString alias = aliasText(text_);
   forEachMatch(*patterns().white_space, alias, [&](std::int32_t start, std::int32_t end) {
-    if (end - start == 1) white_spaces_[start] = 1;
+    if (end - start == 1) marks_[start] |= kWhiteSpace;
   });
 }
 

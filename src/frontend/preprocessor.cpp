@@ -128,9 +128,25 @@ PreprocessedText preprocess(std::u16string_view source) {
 
   PreprocessedText result;
   result.text = std::move(tracked.text);
-  result.origins = std::move(tracked.origins);
-  result.origins.push_back(static_cast<std::int32_t>(source.size()));
+  tracked.origins.push_back(static_cast<std::int32_t>(source.size()));
+  result.origins = SourceMap(tracked.origins);
   return result;
+}
+
+SourceMap::SourceMap(const std::vector<std::int32_t>& origins) : size_(origins.size()) {
+  for (std::size_t i = 0; i < origins.size(); ++i) {
+    if (i == 0 || origins[i] != origins[i - 1] + 1)
+      runs_.push_back({static_cast<std::int32_t>(i), origins[i]});
+  }
+  runs_.shrink_to_fit();
+}
+
+std::int32_t SourceMap::operator[](std::size_t index) const {
+  const auto after = std::upper_bound(runs_.begin(), runs_.end(), index, [](std::size_t i, const Run& run) {
+    return i < static_cast<std::size_t>(run.start);
+  });
+  const Run& run = *(after - 1);
+  return run.origin + static_cast<std::int32_t>(index - static_cast<std::size_t>(run.start));
 }
 
 SourceLocation PreprocessedText::locate(std::u16string_view original, std::int32_t position) const {

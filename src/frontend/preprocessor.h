@@ -17,11 +17,32 @@ struct SourceLocation {
   int column = 1;
 };
 
+// Where each code unit of a text came from in an original: kept as runs of code units that come from
+// consecutive places, a few bytes a run rather than four bytes a code unit.
+class SourceMap {
+ public:
+  SourceMap() = default;
+  explicit SourceMap(const std::vector<std::int32_t>& origins);
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  // The original index of code unit `index` (below size()).
+  std::int32_t operator[](std::size_t index) const;
+
+ private:
+  struct Run {
+    std::int32_t start;   // the first code unit of the run
+    std::int32_t origin;  // its original index; the run's next code units follow it
+  };
+  std::vector<Run> runs_;
+  std::size_t size_ = 0;
+};
+
 struct PreprocessedText {
   std::u16string text;
   // origins[i]: the code-unit index in the original text of text[i]; one more element than the text,
   // the last being the original length, so the end of the text maps to the end of the source.
-  std::vector<std::int32_t> origins;
+  SourceMap origins;
 
   // The place in `original` (the text preprocess was given) of a position of `text`.
   SourceLocation locate(std::u16string_view original, std::int32_t position) const;

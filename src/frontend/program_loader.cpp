@@ -97,7 +97,7 @@ Result<std::shared_ptr<ProgramTree>> loadProgramFiles(std::vector<std::filesyste
   program->files = std::move(state->files);
   for (const auto& file : program->files) program->file_trees.push_back(file->parsed.tree);
   program->root.label = documents.label("ScriptStatement");
-  program->root.children = program->file_trees;
+  program->root.setChildren(program->file_trees);
   return program;
 }
 

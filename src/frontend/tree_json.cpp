@@ -148,16 +148,17 @@ class Writer {
     }
     key("sub_parse_objects");
     out_ << '[';
-    for (std::size_t i = 0; i < node.children.size(); ++i) {
+    const std::span<ParseNode* const> children = node.children();
+    for (std::size_t i = 0; i < children.size(); ++i) {
       if (i > 0) out_ << ',';
       newline(depth + 2);
-      this->node(*node.children[i], depth + 2);
+      this->node(*children[i], depth + 2);
     }
-    if (!node.children.empty()) newline(depth + 1);
+    if (!children.empty()) newline(depth + 1);
     out_ << ']';
     if (node.hasTextValue()) {
       key("text_value");
-      value(node.text_value);
+      value(node.textValue());
     }
     newline(depth);
     out_ << '}';

@@ -12,7 +12,7 @@ ChainLinks::ChainLinks(const documents::Documents& documents)
 bool ChainLinks::endsInCall(const frontend::ParseNode* link) const {
   // A continuation link holds its access, then optionally the next link.
   while (link != nullptr && link->label == continuation_) {
-    const auto& operands = link->variable_references;
+    const frontend::VariableReferences operands = link->variableReferences();
     link = operands.size() > 1 ? operands[1].sub_parse_object : nullptr;
   }
   return link != nullptr && link->label == call_;

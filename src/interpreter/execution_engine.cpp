@@ -87,13 +87,13 @@ Value leafValueOf(const frontend::TextValue& text) {
 // execute
 
 Value PHPInterpretation::leafValue(const ParseNode& node) const {
-  if (!std::holds_alternative<std::u16string>(node.text_value)) return leafValueOf(node.text_value);
+  if (!std::holds_alternative<std::u16string>(node.textValue())) return leafValueOf(node.textValue());
   if (const Value* cached = cachedValue(node)) return *cached;
   const documents::DefinitionEntry* entry = definition_->entry(node.label);
-  if (entry && entry->ignore_empty) return leafValueOf(node.text_value);
+  if (entry && entry->ignore_empty) return leafValueOf(node.textValue());
   // Texts are immutable: convert once. A statement walk that meets this leaf would cache the same
   // value in the same member.
-  return storeCachedValue(node, leafValueOf(node.text_value));
+  return storeCachedValue(node, leafValueOf(node.textValue()));
 }
 
 Operation PHPInterpretation::operationOf(const documents::DefinitionEntry& entry) const {
@@ -134,11 +134,11 @@ void PHPInterpretation::execute(const ParseNode* node, const Value& contextArgum
     }
     if (entry != nullptr) break;
     // A label without an entry is transparent when it has one child.
-    if (node->children.size() != 1) {
+    if (node->children().size() != 1) {
       callback(Value());
       return;
     }
-    node = node->children[0];
+    node = node->children()[0];
   }
 
   Ref<NodeRun> run(new NodeRun(*this, *node, *entry));
@@ -160,7 +160,7 @@ void PHPInterpretation::execute(const ParseNode* node, const Value& contextArgum
     case Operation::create_script_function: {
       const documents::LabelId asyncPrefix = asyncFunctionPrefixLabel_;
       const bool isAsync = !entry->switches.empty() && entry->switches[0].non_terminal == asyncPrefix &&
-                           node->children[0]->label == asyncPrefix;
+                           node->children()[0]->label == asyncPrefix;
       if (receiver) {
         Ref<values::PHPScriptFunction> created = receiver->createScriptFunction(isAsync);
         run->lastCurrentFunctionContext = created.get();  // held by the run's context
@@ -243,7 +243,7 @@ void NodeRun::Operands::insert(std::size_t position, Value value) {
 }
 
 void NodeRun::start() {
-  if (node.variable_references.empty()) {
+  if (node.variableReferences().empty()) {
     Operands none;
     continueWithOperands(none);
     return;
@@ -257,7 +257,7 @@ void NodeRun::resume(std::uint32_t stepCode, Value value) {
   switch (static_cast<StepKind>(stepCode >> 16)) {
     case kOperandResult:
       storeOperand(index, std::move(value));
-      if (index + 1 < node.variable_references.size()) {
+      if (index + 1 < node.variableReferences().size()) {
         operandStep(index + 1);
       } else {
         join();
@@ -306,7 +306,7 @@ void NodeRun::resume(std::uint32_t stepCode, Value value) {
 
 // Operand walk, one entry of "variable_references" after the other.
 void NodeRun::operandStep(std::uint32_t index) {
-  const auto& references = node.variable_references;
+  const auto& references = node.variableReferences();
   for (;;) {
     const frontend::VariableReference& reference = references[index];
     const documents::VariableSpec& variable = *reference.variable;
@@ -319,13 +319,13 @@ void NodeRun::operandStep(std::uint32_t index) {
     // a marker that is about to change.
     const std::uint32_t shift = markerShift(index);
     const bool markerOne = deferred ? !variable.sub_context : variable.parse;
-    std::uint32_t markers = node.contains_set_context.load(std::memory_order_acquire);
+    std::uint32_t markers = node.containsSetContext().load(std::memory_order_acquire);
     bool firstVisit = (markers >> shift & 1u) == 0;
     if (firstVisit) {
       const std::uint32_t bits = (1u | (markerOne ? 2u : 0u)) << shift;
-      markers = node.contains_set_context.fetch_or(bits, std::memory_order_acq_rel);
+      markers = node.containsSetContext().fetch_or(bits, std::memory_order_acq_rel);
       firstVisit = (markers >> shift & 1u) == 0;
-      if (!firstVisit) markers = node.contains_set_context.load(std::memory_order_acquire);
+      if (!firstVisit) markers = node.containsSetContext().load(std::memory_order_acquire);
     }
     const bool marker = !firstVisit && (markers >> shift & 2u) != 0;
 
@@ -367,7 +367,7 @@ void NodeRun::operandStep(std::uint32_t index) {
 }
 
 void NodeRun::storeOperand(std::uint32_t index, Value value) {
-  const frontend::VariableReference& operand = node.variable_references[index];
+  const frontend::VariableReference operand = node.variableReferences()[index];
   if (value.isNothing()) {
     // Later operands move up. A chain whose call gave nothing gives nothing itself.
     if (interpretation->chainLinks().endsInCall(operand.sub_parse_object)) callDeliveredNothing_ = true;
@@ -400,7 +400,7 @@ void NodeRun::storeOperand(std::uint32_t index, Value value) {
 // gets an empty map of its own, so it yields undefined and changes nothing. Nothing for other operands.
 Value NodeRun::accessBaseForUndefined(std::uint32_t index, const values::PHPVariableReference& reference) {
   const ChainLinks& links = interpretation->chainLinks();
-  const auto& operands = node.variable_references;
+  const frontend::VariableReferences operands = node.variableReferences();
   if (!links.isChainStart(node) || reference.isProperty || index + 1 >= operands.size()) return Value();
   const ParseNode* access = operands[index + 1].sub_parse_object;
   if (access == nullptr) return Value();
@@ -416,7 +416,7 @@ void NodeRun::join() {
   if (count_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
   count_.store(-1, std::memory_order_relaxed);
   Operands operands;
-  for (std::size_t i = 0; i < node.variable_references.size() && i < kMaxOperands; ++i) {
+  for (std::size_t i = 0; i < node.variableReferences().size() && i < kMaxOperands; ++i) {
     if (!operandValues_[i].isNothing()) operands.push(std::move(operandValues_[i]));
   }
   continueWithOperands(operands);
@@ -440,7 +440,7 @@ constexpr std::uint8_t kWalkAdvance = 2;
 }  // namespace
 
 void NodeRun::walkStatements(std::size_t index) {
-  const auto& children = node.children;
+  const auto& children = node.children();
   for (;;) {
     if (index == children.size()) {
       finishWalk();
@@ -468,8 +468,8 @@ void NodeRun::walkStatements(std::size_t index) {
 }
 
 void NodeRun::statementDelivered(std::size_t index, Value result) {
-  const ParseNode* child = node.children[index];
-  if (!child->contains_identifier && !result.isNothing()) storeCachedValue(*child, result);
+  const ParseNode* child = node.children()[index];
+  if (!child->containsIdentifier() && !result.isNothing()) storeCachedValue(*child, result);
   if (result.isReturnResult()) {
     Continuation k = std::move(callback);
     k(std::move(result));

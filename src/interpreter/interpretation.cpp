@@ -116,15 +116,15 @@ frontend::ParseNode* PHPInterpretation::removeWhiteSpace(frontend::ParseNode* no
   static const documents::LabelId whiteSpace = documents::builtInDocuments().label("WhiteSpace");
   static const documents::LabelId comment = documents::builtInDocuments().label("comment");
   // The children array belongs to the tree's arena and is read by nobody yet: compact it in place.
-  auto* children = const_cast<frontend::ParseNode**>(node->children.data());
+  auto* children = const_cast<frontend::ParseNode**>(node->children().data());
   std::size_t kept = 0;
-  for (std::size_t i = 0; i < node->children.size(); ++i) {
+  for (std::size_t i = 0; i < node->children().size(); ++i) {
     frontend::ParseNode* child = children[i];
     if (child->label == whiteSpace || child->label == comment) continue;
     children[kept++] = child;
   }
-  node->children = std::span<frontend::ParseNode* const>(children, kept);
-  for (frontend::ParseNode* child : node->children) removeWhiteSpace(child);
+  node->setChildren(std::span<frontend::ParseNode* const>(children, kept));
+  for (frontend::ParseNode* child : node->children()) removeWhiteSpace(child);
   return node;
 }
 

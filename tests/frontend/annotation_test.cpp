@@ -66,20 +66,20 @@ TEST(Annotation, LeafValues) {
   };
   for (const Case& c : cases) {
     auto tree = annotated(c.leaf);
-    EXPECT_EQ(tree->root->text_value, c.expected)
-        << c.leaf << " gave " << describe(tree->root->text_value) << ", expected " << describe(c.expected);
-    EXPECT_TRUE(tree->root->groups.empty());
-    EXPECT_TRUE(tree->root->variable_references.empty());
+    EXPECT_EQ(tree->root->textValue(), c.expected)
+        << c.leaf << " gave " << describe(tree->root->textValue()) << ", expected " << describe(c.expected);
+    EXPECT_TRUE(childGroups(*tree->root).empty());
+    EXPECT_TRUE(tree->root->variableReferences().empty());
   }
 }
 
 TEST(Annotation, GetTextKeepsAValueOnceSet) {
   auto tree = buildTree(R"(Number:"12")");
   Annotator annotator(tree->source, tree->arena);
-  tree->root->text_value = u"kept";
+  tree->arena.setTextValue(*tree->root, u"kept");
   EXPECT_EQ(annotator.getText(0, 2, false, *tree->root), TextValue(u"kept"));
   annotator.assignDictValues(*tree->root);
-  EXPECT_EQ(tree->root->text_value, TextValue(u"kept"));
+  EXPECT_EQ(tree->root->textValue(), TextValue(u"kept"));
 }
 
 TEST(Annotation, NumberConversion) {
@@ -129,56 +129,56 @@ TEST(Annotation, GroupsChildrenByLabelInChildOrder) {
       annotated(R"(ClassBody(AccessFlag:"public" WhiteSpace:" " VariableDefinition(Identifier:"x") )"
                 R"(ClassBody(AccessFlag:"private" WhiteSpace:" " VariableDefinition(Identifier:"y"))))");
   ParseNode& body = *tree->root;
-  ASSERT_EQ(body.groups.size(), 4u);
-  EXPECT_EQ(body.groups[0].label, docs().label("AccessFlag"));
-  EXPECT_EQ(body.groups[1].label, docs().label("WhiteSpace"));
-  EXPECT_EQ(body.groups[3].label, docs().label("ClassBody"));
-  EXPECT_EQ(body.childrenWithLabel(docs().label("VariableDefinition")).size(), 1u);
-  EXPECT_EQ(body.childrenWithLabel(docs().label("VariableDefinition"))[0], body.children[2]);
-  EXPECT_TRUE(body.childrenWithLabel(docs().label("Value")).empty());
+  const std::vector<ChildGroup> groups = childGroups(body);
+  ASSERT_EQ(groups.size(), 4u);
+  EXPECT_EQ(groups[0].label, docs().label("AccessFlag"));
+  EXPECT_EQ(groups[1].label, docs().label("WhiteSpace"));
+  EXPECT_EQ(groups[3].label, docs().label("ClassBody"));
+  EXPECT_EQ(childrenWithLabel(body, docs().label("VariableDefinition")).size(), 1u);
+  EXPECT_EQ(childrenWithLabel(body, docs().label("VariableDefinition"))[0], body.children()[2]);
+  EXPECT_TRUE(childrenWithLabel(body, docs().label("Value")).empty());
 
   // Operands: "AccessFlag", "VariableDefinition" or "NamedFunctionDefinition", then the optional rest.
-  ASSERT_EQ(body.variable_references.size(), 3u);
-  EXPECT_EQ(body.variable_references[0].sub_parse_object, body.children[0]);
-  EXPECT_EQ(body.variable_references[1].sub_parse_object, body.children[2]);
-  EXPECT_EQ(body.variable_references[2].sub_parse_object, body.children[3]);
-  EXPECT_EQ(body.variable_references[1].variable, &body.entry->variables[1]);
-  EXPECT_EQ(body.entry, docs().interpretation().entry(docs().label("ClassBody")));
+  ASSERT_EQ(body.variableReferences().size(), 3u);
+  EXPECT_EQ(body.variableReferences()[0].sub_parse_object, body.children()[0]);
+  EXPECT_EQ(body.variableReferences()[1].sub_parse_object, body.children()[2]);
+  EXPECT_EQ(body.variableReferences()[2].sub_parse_object, body.children()[3]);
+  EXPECT_EQ(body.variableReferences()[1].variable,
+            &docs().interpretation().entry(docs().label("ClassBody"))->variables[1]);
 
   // The inner body has no ClassBody child: that optional operand is left out.
-  const ParseNode& inner = *body.children[3];
-  EXPECT_EQ(inner.variable_references.size(), 2u);
-  EXPECT_EQ(inner.children[0]->text_value, TextValue(u"private"));
+  const ParseNode& inner = *body.children()[3];
+  EXPECT_EQ(inner.variableReferences().size(), 2u);
+  EXPECT_EQ(inner.children()[0]->textValue(), TextValue(u"private"));
 }
 
 TEST(Annotation, OperandsFollowTheLabelListOrderAndOffsets) {
   // "ValueIdentifier" is preferred to "ValueIdentifier2" whatever the child order.
   auto assignment = annotated(R"(VariableAssignment(ValueIdentifier2(IdentifierReference(Identifier:"a")) )"
                               R"(ValueIdentifier(IdentifierReference(Identifier:"b")) Value(Number:"1")))");
-  ASSERT_EQ(assignment->root->variable_references.size(), 2u);
-  EXPECT_EQ(assignment->root->variable_references[0].sub_parse_object, assignment->root->children[1]);
-  EXPECT_EQ(assignment->root->variable_references[1].sub_parse_object, assignment->root->children[2]);
+  ASSERT_EQ(assignment->root->variableReferences().size(), 2u);
+  EXPECT_EQ(assignment->root->variableReferences()[0].sub_parse_object, assignment->root->children()[1]);
+  EXPECT_EQ(assignment->root->variableReferences()[1].sub_parse_object, assignment->root->children()[2]);
 
   // A third operand at offset 1 needs a second child of that label.
   auto one = annotated(R"(ForeachSettings1(Value(Number:"1") IdentifierReference(Identifier:"v")))");
-  EXPECT_EQ(one->root->variable_references.size(), 2u);
+  EXPECT_EQ(one->root->variableReferences().size(), 2u);
   auto two = annotated(
       R"(ForeachSettings1(Value(Number:"1") IdentifierReference(Identifier:"k") IdentifierReference(Identifier:"v")))");
-  ASSERT_EQ(two->root->variable_references.size(), 3u);
-  EXPECT_EQ(two->root->variable_references[2].sub_parse_object, two->root->children[2]);
+  ASSERT_EQ(two->root->variableReferences().size(), 3u);
+  EXPECT_EQ(two->root->variableReferences()[2].sub_parse_object, two->root->children()[2]);
 
   // A label without an entry gets no operands but is still grouped.
   auto value = annotated(R"(Value(Number:"1"))");
-  EXPECT_EQ(value->root->entry, nullptr);
-  EXPECT_TRUE(value->root->variable_references.empty());
-  EXPECT_EQ(value->root->groups.size(), 1u);
+  EXPECT_TRUE(value->root->variableReferences().empty());
+  EXPECT_EQ(childGroups(*value->root).size(), 1u);
 
   const LabelId value_label[] = {docs().label("Value")};
   EXPECT_EQ(getSubParseObject(*value->root, value_label, 0), nullptr);  // no Value child
   const LabelId number_label[] = {docs().label("Number")};
-  EXPECT_EQ(getSubParseObject(*value->root, number_label, 0), value->root->children[0]);
+  EXPECT_EQ(getSubParseObject(*value->root, number_label, 0), value->root->children()[0]);
   EXPECT_EQ(getSubParseObject(*value->root, number_label, 1), nullptr);
-  EXPECT_EQ(getSubParseObject(*value->root->children[0], number_label, 0), nullptr);  // a leaf
+  EXPECT_EQ(getSubParseObject(*value->root->children()[0], number_label, 0), nullptr);  // a leaf
 }
 
 TEST(Annotation, MarksEverySubtreeHoldingAnIdentifier) {
@@ -186,15 +186,15 @@ TEST(Annotation, MarksEverySubtreeHoldingAnIdentifier) {
                         R"(StatementList(Statement(VariableDefinition(Identifier:"x" Value(Number:"2"))))))");
   Annotator annotator(tree->source, tree->arena);
   EXPECT_TRUE(annotator.containsIdentifier(*tree->root));
-  const ParseNode& first = *tree->root->children[0];
-  const ParseNode& rest = *tree->root->children[1];
-  EXPECT_FALSE(first.contains_identifier);
-  EXPECT_TRUE(rest.contains_identifier);
-  EXPECT_TRUE(rest.children[0]->contains_identifier);
-  const ParseNode& definition = *rest.children[0]->children[0];
-  EXPECT_TRUE(definition.contains_identifier);
-  EXPECT_FALSE(definition.children[0]->contains_identifier);  // the Identifier itself holds none below
-  EXPECT_FALSE(definition.children[1]->contains_identifier);
+  const ParseNode& first = *tree->root->children()[0];
+  const ParseNode& rest = *tree->root->children()[1];
+  EXPECT_FALSE(first.containsIdentifier());
+  EXPECT_TRUE(rest.containsIdentifier());
+  EXPECT_TRUE(rest.children()[0]->containsIdentifier());
+  const ParseNode& definition = *rest.children()[0]->children()[0];
+  EXPECT_TRUE(definition.containsIdentifier());
+  EXPECT_FALSE(definition.children()[0]->containsIdentifier());  // the Identifier itself holds none below
+  EXPECT_FALSE(definition.children()[1]->containsIdentifier());
 }
 
 TEST(Annotation, AListAnnotatesItsFirstNodeOnly) {
@@ -202,7 +202,7 @@ TEST(Annotation, AListAnnotatesItsFirstNodeOnly) {
   auto second = buildTree(R"(Number:"2")");
   ParseNode* const list[] = {first->root, second->root};
   Annotator(first->source, first->arena).assignDictValues(list);
-  EXPECT_EQ(first->root->text_value, TextValue(1.0));
+  EXPECT_EQ(first->root->textValue(), TextValue(1.0));
   EXPECT_FALSE(second->root->hasTextValue());
 }
 
@@ -224,12 +224,12 @@ TEST_F(ParsedAnnotation, ComparisonOperandsUseOffsets) {
   auto conditions = findAll(root, "EqualValueCondition");
   ASSERT_EQ(conditions.size(), 1u);
   const ParseNode& equal = *conditions[0];
-  ASSERT_EQ(equal.variable_references.size(), 2u);
-  const auto operands = equal.childrenWithLabel(docs().label("ValueNoCondition"));
+  ASSERT_EQ(equal.variableReferences().size(), 2u);
+  const auto operands = childrenWithLabel(equal, docs().label("ValueNoCondition"));
   ASSERT_EQ(operands.size(), 2u);
-  EXPECT_EQ(equal.variable_references[0].sub_parse_object, operands[0]);
-  EXPECT_EQ(equal.variable_references[1].sub_parse_object, operands[1]);
-  EXPECT_EQ((*equal.variable_references[1].variable->json)["offset"], 1);
+  EXPECT_EQ(equal.variableReferences()[0].sub_parse_object, operands[0]);
+  EXPECT_EQ(equal.variableReferences()[1].sub_parse_object, operands[1]);
+  EXPECT_EQ((*equal.variableReferences()[1].variable->json)["offset"], 1);
   EXPECT_EQ(
       render(*operands[1]),
       R"(ValueNoCondition(ValueDereferenceWrap(ValueDereference(IdentifierReference(Identifier:"b")))))");
@@ -256,24 +256,23 @@ TEST_F(ParsedAnnotation, LeafValuesOfParsedStatements) {
     ParseNode& root = parsed(c.text);
     auto leaves = findAll(root, c.label);
     ASSERT_FALSE(leaves.empty()) << c.text << ": no " << c.label << " in " << render(root);
-    EXPECT_EQ(leaves[0]->text_value, c.expected) << c.text << " gave " << describe(leaves[0]->text_value);
+    EXPECT_EQ(leaves[0]->textValue(), c.expected) << c.text << " gave " << describe(leaves[0]->textValue());
   }
 }
 
 TEST_F(ParsedAnnotation, EveryNodeIsAnnotatedOneWayOrTheOther) {
   ParseNode& root = parsed("$o=[1,'k'=>$v];if($o['k']>1){$o->n++;}else{$x=$f(2)[0];}");
-  EXPECT_TRUE(root.contains_identifier);
+  EXPECT_TRUE(root.containsIdentifier());
   std::vector<ParseNode*> pending{&root};
   while (!pending.empty()) {
     ParseNode* node = pending.back();
     pending.pop_back();
-    EXPECT_EQ(node->entry, docs().interpretation().entry(node->label));
     if (node->hasChildren()) {
       EXPECT_FALSE(node->hasTextValue());
       std::size_t grouped = 0;
-      for (const ChildGroup& group : node->groups) grouped += group.nodes.size();
-      EXPECT_EQ(grouped, node->children.size());
-      pending.insert(pending.end(), node->children.begin(), node->children.end());
+      for (const ChildGroup& group : childGroups(*node)) grouped += group.nodes.size();
+      EXPECT_EQ(grouped, node->children().size());
+      pending.insert(pending.end(), node->children().begin(), node->children().end());
     } else {
       EXPECT_TRUE(node->hasTextValue()) << docs().labelName(node->label);
     }

@@ -9,6 +9,7 @@
 #include "frontend/parse_file.h"
 #include "frontend/pre_tokenizer.h"
 #include "frontend/preprocessor.h"
+#include "platform/text_file.h"
 
 #if defined(__SANITIZE_THREAD__)
 #define TOVI_THREAD_SANITIZER 1
@@ -257,6 +258,41 @@ TEST(Parser, DeepNestingIsRefusedNotACrash) {
   std::string block;
   for (int i = 0; i < 5000; ++i) block += "$a=" + std::to_string(i) + ";\n";
   EXPECT_TRUE(parseFile(block).ok());
+}
+
+// Labels, spans and children of a converted tree.
+std::string renderConverted(const ParseNode& node) {
+  std::string out = docs().labelName(node.label) + "[" + std::to_string(node.start_index) + "," +
+                    std::to_string(node.stop_index) + ")";
+  if (!node.hasChildren()) return out;
+  out += '(';
+  for (const ParseNode* child : node.children()) out += renderConverted(*child) + " ";
+  return out + ')';
+}
+
+TEST(Parser, TreesMovedOutOfTheParserEqualCopiedTrees) {
+  // The tour several times over: several top-level nodes, and more nodes than one storage chunk holds.
+  auto tour = platform::readTextFile(std::string(TOVI_SOURCE_DIR) + "/tests/scripts/grammar_tour.php");
+  ASSERT_TRUE(tour.ok());
+  const std::string texts[] = {*tour + *tour + *tour, "$a=$b->c;", "$x=$f($y)[0]->z;"};
+  for (const std::string& text : texts) {
+    const PreprocessedText preprocessed = preprocess(fromUtf8(text));
+    const PreTokenIndexes tokens(preprocessed.text);
+    Parser copying(preprocessed.text, tokens);
+    Parser moving(preprocessed.text, tokens);
+    const auto copied_top = copying.parseTopLevel();
+    const auto moved_top = moving.parseTopLevel();
+    ASSERT_TRUE(copied_top && moved_top) << text;
+    NodeArena copies;
+    NodeArena moved;
+    const std::vector<ParseNode*> trees = moving.moveTreesInto(*moved_top, moved);
+    ASSERT_EQ(trees.size(), copied_top->size());
+    for (std::size_t i = 0; i < trees.size(); ++i) {
+      EXPECT_EQ(renderConverted(*trees[i]), renderConverted(*copying.toParseNode((*copied_top)[i], copies)));
+    }
+    // Every use of a shared node has a copy of its own, as with copying.
+    EXPECT_EQ(moved.nodeCount(), copies.nodeCount()) << text;
+  }
 }
 
 TEST(Parser, EmptyTextGivesNoTree) {

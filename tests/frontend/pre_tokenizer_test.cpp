@@ -87,6 +87,13 @@ TEST(PreTokenizer, IndexesTokens) {
         {Index::kTerminal, 7, "function"}}},
       // a name is not recorded where a string starts
       {"'$a'", {{Index::kString, 0, "'$a'"}, {Index::kIdentifier, 2, "a"}, {Index::kTerminal, 1, ""}}},
+      // lengths beyond a byte, a name found after a string further on
+      {"$" + std::string(300, 'n') + "='" + std::string(400, 's') + "';$b='c';",
+       {{Index::kIdentifier, 1, std::string(300, 'n')},
+        {Index::kString, 302, "'" + std::string(400, 's') + "'"},
+        {Index::kIdentifier, 706, "b"},
+        {Index::kString, 708, "'c'"},
+        {Index::kTerminal, 301, "="}}},
   };
   for (const Case& c : cases) {
     const std::u16string text = fromUtf8(c.text);

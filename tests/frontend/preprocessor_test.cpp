@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace tovi::frontend {
 namespace {
@@ -81,6 +82,17 @@ TEST(Preprocessor, MapsPositionsBackToTheSource) {
     const SourceLocation location = result.locate(source, c.position);
     EXPECT_EQ(location.line, c.line) << c.position;
     EXPECT_EQ(location.column, c.column) << c.position;
+  }
+}
+
+TEST(Preprocessor, SourceMapGivesBackEveryOrigin) {
+  // Runs of consecutive origins, a repeated origin (a replacement longer than its match), a gap.
+  const std::vector<std::vector<std::int32_t>> cases = {
+      {}, {0}, {7}, {0, 1, 2, 5, 6, 9, 9, 10, 4}, {3, 3, 3}, {0, 2, 4, 6}};
+  for (const std::vector<std::int32_t>& origins : cases) {
+    const SourceMap map(origins);
+    ASSERT_EQ(map.size(), origins.size());
+    for (std::size_t i = 0; i < origins.size(); ++i) EXPECT_EQ(map[i], origins[i]) << i;
   }
 }
 

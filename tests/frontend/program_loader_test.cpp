@@ -60,16 +60,16 @@ TEST_F(ProgramLoaderTest, JoinsFileTreesInProgramOrder) {
     auto program = load();
     ASSERT_TRUE(program.ok()) << program.error();
     const ProgramTree& tree = **program;
-    ASSERT_EQ(tree.root.children.size(), kProgramFiles.size());
+    ASSERT_EQ(tree.root.children().size(), kProgramFiles.size());
     EXPECT_EQ(tree.root.start_index, kNoPosition);
     for (std::size_t i = 0; i < kProgramFiles.size(); ++i) {
       EXPECT_EQ(tree.files[i]->path, scriptResourcePath(folder_, kProgramFiles[i]));
-      EXPECT_EQ(tree.root.children[i], tree.files[i]->parsed.tree);
+      EXPECT_EQ(tree.root.children()[i], tree.files[i]->parsed.tree);
       // The tree really is file i's: its text starts with "$file_i=".
       const std::u16string& text = tree.files[i]->parsed.preprocessed.text;
       std::string expected = "$file_" + std::to_string(i) + "=";
       EXPECT_EQ(toUtf8(text.substr(0, expected.size())), expected);
-      EXPECT_EQ(tree.root.children[i]->stop_index, static_cast<std::int32_t>(text.size()));
+      EXPECT_EQ(tree.root.children()[i]->stop_index, static_cast<std::int32_t>(text.size()));
     }
   }
 }

@@ -20,13 +20,13 @@ TEST(TreeJson, PrintsPositionsChildrenAndLeafValues) {
   auto tree =
       testing::buildTree(R"(StatementList(Statement(Value(Number:"12")) Statement(Value(Number:"3"))))");
   NodeArena& arena = tree->arena;
-  tree->root->children[0]->children[0]->children[0]->text_value = 12.0;
-  tree->root->children[1]->children[0]->children[0]->text_value = 3.5;
+  arena.setTextValue(*tree->root->children()[0]->children()[0]->children()[0], 12.0);
+  arena.setTextValue(*tree->root->children()[1]->children()[0]->children()[0], 3.5);
   // The program node has no positions.
   ParseNode* program =
       arena.newNode(documents::builtInDocuments().label("ScriptStatement"), kNoPosition, kNoPosition);
   ParseNode* const files[] = {tree->root};
-  program->children = arena.copyChildren(files);
+  program->setChildren(arena.copyChildren(files));
 
   EXPECT_EQ(
       treeJson(*program, labels()),
@@ -58,7 +58,7 @@ TEST(TreeJson, LeafValuesOfEveryKindAreValidJson) {
   for (const Case& c : cases) {
     NodeArena arena;
     ParseNode* leaf = arena.newNode(documents::builtInDocuments().label("StringContent"), 0, 1);
-    leaf->text_value = c.value;
+    arena.setTextValue(*leaf, c.value);
     const std::string text = treeJson(*leaf, labels());
     const auto parsed = nlohmann::json::parse(text, nullptr, false);
     ASSERT_FALSE(parsed.is_discarded()) << text;

@@ -49,7 +49,7 @@ class NotationReader {
       std::vector<ParseNode*> children;
       for (skipSpaces(); text_[pos_] != ')'; skipSpaces()) children.push_back(this->node());
       ++pos_;
-      node->children = tree_.arena.copyChildren(children);
+      node->setChildren(tree_.arena.copyChildren(children));
     }
     node->stop_index = static_cast<std::int32_t>(tree_.source.size());
     return node;
@@ -85,9 +85,9 @@ inline std::string renderTree(const ParseNode& node,
     return out + '"';
   }
   out += '(';
-  for (std::size_t i = 0; i < node.children.size(); ++i) {
+  for (std::size_t i = 0; i < node.children().size(); ++i) {
     if (i > 0) out += ' ';
-    out += renderTree(*node.children[i], documents, source);
+    out += renderTree(*node.children()[i], documents, source);
   }
   return out + ')';
 }
@@ -95,7 +95,7 @@ inline std::string renderTree(const ParseNode& node,
 // The nodes with this label in the subtree, in document order.
 inline void collect(ParseNode& node, LabelId label, std::vector<ParseNode*>& found) {
   if (node.label == label) found.push_back(&node);
-  for (ParseNode* child : node.children) collect(*child, label, found);
+  for (ParseNode* child : node.children()) collect(*child, label, found);
 }
 inline std::vector<ParseNode*> findAll(
     ParseNode& root, std::string_view label,

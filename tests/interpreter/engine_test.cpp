@@ -210,7 +210,7 @@ TEST(GlobalContext, PublishesTheNativeGlobals) {
 }
 
 bool hasWhiteSpaceChild(const frontend::ParseNode& node, documents::LabelId whiteSpace) {
-  for (const frontend::ParseNode* child : node.children) {
+  for (const frontend::ParseNode* child : node.children()) {
     if (child->label == whiteSpace || hasWhiteSpaceChild(*child, whiteSpace)) return true;
   }
   return false;
