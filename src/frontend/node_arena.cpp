@@ -19,6 +19,15 @@ NodeArena::~NodeArena() {
   }
 }
 
+bool NodeArena::holds(const ParseNode* node) const {
+  const auto address = reinterpret_cast<std::uintptr_t>(node);
+  for (const auto& block : blocks_) {
+    const auto first = reinterpret_cast<std::uintptr_t>(block->storage);
+    if (address >= first && address < first + sizeof(block->storage)) return true;
+  }
+  return false;
+}
+
 ParseNode* NodeArena::allocateNode() {
   if (used_in_last_block_ == kNodesPerBlock) {
     blocks_.push_back(std::unique_ptr<Block>(new Block));  // storage left uninitialised

@@ -56,6 +56,8 @@ class NodeArena {
   }
 
   std::size_t nodeCount() const { return node_count_; }
+  // Whether the node was made by this arena (for telling which file a node comes from).
+  bool holds(const ParseNode* node) const;
 
  private:
   // Memory comes in blocks of one size, a little below the parser's chunks, so that the blocks fill the

@@ -61,6 +61,16 @@ void complete(LoadState& state, std::size_t index, std::unique_ptr<LoadedFile> f
 
 }  // namespace
 
+std::string sourcePosition(const ProgramTree& program, const ParseNode& node) {
+  if (node.start_index == kNoPosition) return {};
+  for (const auto& file : program.files) {
+    if (!file->parsed.arena->holds(&node)) continue;
+    const SourceLocation at = file->parsed.preprocessed.locate(file->parsed.source, node.start_index);
+    return file->path.string() + ":" + std::to_string(at.line) + ":" + std::to_string(at.column);
+  }
+  return {};
+}
+
 std::filesystem::path scriptResourcePath(const std::filesystem::path& resource_folder, std::string_view name) {
   return resource_folder / (std::string(name) + ".php");
 }

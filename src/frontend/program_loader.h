@@ -47,6 +47,10 @@ struct ProgramTree {
   ParseNode root;
 };
 
+// "path:line:column" of the node in the file as written, or an empty text when the node is not one of
+// the program's files (the joined root).
+std::string sourcePosition(const ProgramTree& program, const ParseNode& node);
+
 // The path of a resource name in a resource folder.
 std::filesystem::path scriptResourcePath(const std::filesystem::path& resource_folder, std::string_view name);
 

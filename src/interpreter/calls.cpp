@@ -47,7 +47,8 @@ PHPInterpretation* interpretationOf(const values::PHPScriptObject& object) {
 
 void callScriptFunctionSub(PHPInterpretation& interpretation, const Value& receiver,
                            const Value& functionArgument, const Value& parameterValuesArgument,
-                           const Value& awaitedArgument, const Value& returnObject, Continuation callback) {
+                           const Value& awaitedArgument, const Value& returnObject, Continuation callback,
+                           const frontend::ParseNode* callSite) {
   Value function = functionArgument;
   Value parameterValues = parameterValuesArgument;
   Value awaited = awaitedArgument;
@@ -63,7 +64,8 @@ void callScriptFunctionSub(PHPInterpretation& interpretation, const Value& recei
   if (!function.isFunction()) {
     // A chain calls its own context ("$x->y()" calls what "$x->y" gave), so that is what to name.
     const bool calledReceiver = functionArgument.isNothing() || functionArgument.isList();
-    interpretation.diagnostic("call of a value that is not a function: " +
+    const std::string where = interpretation.sourcePosition(callSite);
+    interpretation.diagnostic((where.empty() ? "" : where + ": ") + "call of a value that is not a function: " +
                               describeValue(calledReceiver ? receiver : function));
     if (callback) interpretation.deliverLater(std::move(callback), Value::undefined());
     return;

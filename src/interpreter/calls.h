@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "frontend/parse_node.h"
 #include "interpreter/continuation.h"
 #include "values/json_conversion.h"
 #include "values/script_function.h"
@@ -23,11 +24,11 @@ class PHPInterpretation;
 // element is the argument list); in the convenience form (function nothing or a list, receiver a
 // function) the receiver is called with `function` as parameterValues. The result goes to callback
 // (which may be empty). A value that is not a function is not called: the callback gets undefined and
-// a diagnostic naming the value goes to the log.
+// a diagnostic naming the value, and where the call stands when `callSite` is given, goes to the log.
 void callScriptFunctionSub(PHPInterpretation& interpretation, const values::Value& receiver,
                            const values::Value& function, const values::Value& parameterValues,
                            const values::Value& awaited, const values::Value& returnObject,
-                           Continuation callback);
+                           Continuation callback, const frontend::ParseNode* callSite = nullptr);
 
 // For native code holding a script function: each plain value becomes one argument
 // (`makeIntoObjects`), and the function is called through callScriptFunctionSub. Any thread.

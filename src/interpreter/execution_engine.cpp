@@ -553,7 +553,8 @@ void NodeRun::callOperation(Operands& operands) {
                      toControl ? control : nullptr,
                      std::span<const Value>(operands.items, operands.count),
                      lastCurrentFunctionContext,
-                     preserveContext};
+                     preserveContext,
+                     &node};
   OperationResult outcome;
   if (deliversLater(function)) {
     outcome = performOperation(call, Continuation(Ref<Resumable>(this), step(kOperationResult, 0)));

@@ -48,6 +48,8 @@ namespace tovi::interpreter {
 struct ScriptProgram {
   std::vector<frontend::ParseNode*> items;
   std::vector<std::shared_ptr<const void>> owners;
+  // "file:line:column" of a node of the program, for diagnostics; optional.
+  std::function<std::string(const frontend::ParseNode&)> locate;
 };
 
 // Creates a native global ("object", "date", "files", "math") for a new interpretation; the library
@@ -141,6 +143,10 @@ class PHPInterpretation final : public values::InterpretationLink {
 
   void writeLogLine(std::string_view line);
   void diagnostic(std::string_view line);
+  // Where a node of the program stands ("file:line:column"), or an empty text when that is unknown.
+  std::string sourcePosition(const frontend::ParseNode* node) const {
+    return node && program_.locate ? program_.locate(*node) : std::string();
+  }
 
  private:
   explicit PHPInterpretation(InterpretationOptions options);

@@ -309,7 +309,7 @@ OperationResult performOperation(const OperationCall& call, Continuation later_)
     }
     case Operation::call_script_function_sub:
       callScriptFunctionSub(call.interpretation, target, call.operand(0), call.operand(1), call.operand(2),
-                            call.operand(3), std::move(later_));
+                            call.operand(3), std::move(later_), call.node);
       return later();
     case Operation::call_script_function_sub_reference:
     case Operation::call_script_function_reference:

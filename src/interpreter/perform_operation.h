@@ -4,6 +4,7 @@
 
 #include <span>
 
+#include "frontend/parse_node.h"
 #include "interpreter/continuation.h"
 #include "interpreter/operation.h"
 #include "values/script_function.h"
@@ -23,6 +24,7 @@ struct OperationCall {
   std::span<const values::Value> operands;
   values::PHPScriptFunction* lastCurrentFunctionContext = nullptr;
   values::PHPScriptFunction* preserveContext = nullptr;
+  const frontend::ParseNode* node = nullptr;  // the node whose operation this is, for diagnostics
 
   // Operand n, or nothing past the end.
   values::Value operand(std::size_t n) const { return n < operands.size() ? operands[n] : values::Value(); }

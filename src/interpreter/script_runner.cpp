@@ -34,7 +34,9 @@ RunOutcome runScriptProgram(const RunOptions& options) {
     return {RunStatus::loadFailed, program.error()};
   }
   std::shared_ptr<frontend::ProgramTree> tree = std::move(*program);
-  interpretation->setItemsMain(ScriptProgram{{&tree->root}, {tree}});
+  const frontend::ProgramTree* files = tree.get();  // owned by the program with it
+  interpretation->setItemsMain(ScriptProgram{
+      {&tree->root}, {tree}, [files](const frontend::ParseNode& node) { return sourcePosition(*files, node); }});
   if (options.beforeStart) options.beforeStart(*interpretation);
 
   auto completed = std::make_shared<std::atomic<bool>>(false);

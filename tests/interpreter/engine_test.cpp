@@ -223,7 +223,7 @@ TEST(GlobalContext, SetItemsMainRemovesWhiteSpaceNodes) {
   const documents::LabelId whiteSpace = documents::builtInDocuments().label("WhiteSpace");
   ASSERT_TRUE(hasWhiteSpaceChild(*parsed->tree, whiteSpace));
   Ref<PHPInterpretation> interpretation = PHPInterpretation::create();
-  interpretation->setItemsMain(ScriptProgram{{parsed->tree}, {parsed}});
+  interpretation->setItemsMain(ScriptProgram{{parsed->tree}, {parsed}, {}});
   EXPECT_FALSE(hasWhiteSpaceChild(*interpretation->parsedTree().front(), whiteSpace));
   interpretation->dispose();
 }

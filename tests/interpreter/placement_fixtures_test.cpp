@@ -71,12 +71,17 @@ TEST_P(PlacedFixture, WritesTheSameLinesWhereverItStands) {
   ASSERT_FALSE(expected.empty()) << name << " has no expect: block";
   RunOptions options;
   options.timeout = std::chrono::seconds(30);
-  const ScriptRun run = runFile(
-      writeTemporaryScript(name + "_" + placementName(placement), placedProgram(source, placement)), options);
+  const std::filesystem::path script =
+      writeTemporaryScript(name + "_" + placementName(placement), placedProgram(source, placement));
+  const ScriptRun run = runFile(script, options);
   EXPECT_EQ(run.outcome.status, RunStatus::completed) << run.outcome.message;
   EXPECT_EQ(run.lines, expected);
   EXPECT_EQ(run.diagnostics.size(), expectedDiagnostics(source))
       << (run.diagnostics.empty() ? std::string() : run.diagnostics.front());
+  // Each diagnostic says where it stands: "file:line:column: ...".
+  for (const std::string& diagnostic : run.diagnostics) {
+    EXPECT_EQ(diagnostic.rfind(script.string() + ":", 0), 0u) << diagnostic;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, PlacedFixture,
