@@ -22,6 +22,9 @@ class NodeArena {
   ParseNode* newNode(LabelId label, std::int32_t start_index, std::int32_t stop_index);
   // A copy of the parser's members only (label, span, children); annotation is not copied.
   ParseNode* copyNode(const ParseNode& node);
+  // Gives the node `count` children, to be filled in: held in the node for one, else in an array
+  // with room for the node's variable references before it.
+  std::span<ParseNode*> newChildren(ParseNode& node, std::size_t count);
 
   // Annotations, kept by the arena for the node.
   void setTextValue(ParseNode& node, TextValue value);
@@ -66,6 +69,7 @@ class NodeArena {
   static constexpr std::size_t kNodesPerBlock = kBlockBytes / sizeof(ParseNode);
   struct Block;
   ParseNode* allocateNode();
+  std::span<ParseNode*> newHeadedArray(std::size_t count);
   void* allocateBytes(std::size_t size, std::size_t alignment);
 
   std::vector<std::unique_ptr<std::byte[]>> byte_blocks_;  // for the arrays
