@@ -39,7 +39,8 @@ class NodeArena {
   const documents::VariableSpec* const* keepVariables(
       std::span<const documents::VariableSpec* const> variables);
 
-  // Arrays for children and variable references. Only trivially destructible element types.
+  // Plain arrays (children given with setChildren, shared variables). Only trivially destructible
+  // element types.
   template <typename T>
   std::span<T> newArray(std::size_t count) {
     static_assert(std::is_trivially_destructible_v<T>);
@@ -61,10 +62,10 @@ class NodeArena {
   std::size_t nodeCount() const { return node_count_; }
 
  private:
-  // Memory comes in blocks of one size, a little below the parser's chunks, so that the blocks fill the
-  // holes the parser leaves when its chunks are freed while its nodes are converted. Nodes are not
-  // trivially destructible (run-time members), so they live in blocks that the arena destroys, apart
-  // from the plain arrays.
+  // Memory comes in blocks of one size, a little below the parser's child-list chunks (and a third of
+  // its node chunks), so that the blocks fill the holes the parser leaves when its chunks are freed
+  // while its nodes are converted. Nodes are not trivially destructible (run-time members), so they
+  // live in blocks that the arena destroys, apart from the plain arrays.
   static constexpr std::size_t kBlockBytes = 16 * 1024 - 64;
   static constexpr std::size_t kNodesPerBlock = kBlockBytes / sizeof(ParseNode);
   struct Block;
