@@ -1,5 +1,6 @@
 #include "frontend/node_arena.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 
@@ -66,6 +67,30 @@ ParseNode* NodeArena::copyNode(const ParseNode& node) {
   return copy;
 }
 
+std::span<ParseNode*> NodeArena::newChildren(ParseNode& node, std::size_t count) {
+  if (count == 0) {
+    node.setChildren({});
+    return {};
+  }
+  if (count == 1) {
+    ParseNode* const none = nullptr;
+    node.setChildren({&none, 1});
+    return {&node.slot_.one, 1};
+  }
+  node.setHeadedChildren(newHeadedArray(count));
+  return {const_cast<ParseNode**>(node.slot_.many), count};
+}
+
+std::span<ParseNode*> NodeArena::newHeadedArray(std::size_t count) {
+  static_assert(sizeof(ChildArrayHeader) % alignof(ParseNode*) == 0);
+  void* memory =
+      allocateBytes(sizeof(ChildArrayHeader) + count * sizeof(ParseNode*), alignof(ChildArrayHeader));
+  auto* header = new (memory) ChildArrayHeader();
+  auto* children = reinterpret_cast<ParseNode**>(header + 1);
+  for (std::size_t i = 0; i < count; ++i) new (children + i) ParseNode*(nullptr);
+  return {children, count};
+}
+
 void NodeArena::setTextValue(ParseNode& node, TextValue value) {
   node.setTextValue(keepTextValue(std::move(value)));
 }
@@ -86,7 +111,14 @@ void NodeArena::setVariableReferences(ParseNode& node, const documents::Variable
   auto* list = new (memory) VariableReferenceList(variables, static_cast<std::uint32_t>(children.size()));
   std::span<ParseNode*> designated = list->children();
   for (std::size_t i = 0; i < children.size(); ++i) new (&designated[i]) ParseNode*(children[i]);
-  node.setVariableReferences(list);
+  if (!(node.flags_ & ParseNode::kHeaded)) {
+    // A single child, or an array from elsewhere: the children move to an array with a header.
+    const std::span<ParseNode* const> current = node.children();
+    const std::span<ParseNode*> moved = newHeadedArray(current.size());
+    std::copy(current.begin(), current.end(), moved.begin());
+    node.setHeadedChildren(moved);
+  }
+  node.header().references = list;
 }
 
 const documents::VariableSpec* const* NodeArena::keepVariables(

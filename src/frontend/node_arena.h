@@ -22,6 +22,9 @@ class NodeArena {
   ParseNode* newNode(LabelId label, std::int32_t start_index, std::int32_t stop_index);
   // A copy of the parser's members only (label, span, children); annotation is not copied.
   ParseNode* copyNode(const ParseNode& node);
+  // Gives the node `count` children, to be filled in: held in the node for one, else in an array
+  // with room for the node's variable references before it.
+  std::span<ParseNode*> newChildren(ParseNode& node, std::size_t count);
 
   // Annotations, kept by the arena for the node.
   void setTextValue(ParseNode& node, TextValue value);
@@ -36,7 +39,8 @@ class NodeArena {
   const documents::VariableSpec* const* keepVariables(
       std::span<const documents::VariableSpec* const> variables);
 
-  // Arrays for children and variable references. Only trivially destructible element types.
+  // Plain arrays (children given with setChildren, shared variables). Only trivially destructible
+  // element types.
   template <typename T>
   std::span<T> newArray(std::size_t count) {
     static_assert(std::is_trivially_destructible_v<T>);
@@ -60,14 +64,15 @@ class NodeArena {
   bool holds(const ParseNode* node) const;
 
  private:
-  // Memory comes in blocks of one size, a little below the parser's chunks, so that the blocks fill the
-  // holes the parser leaves when its chunks are freed while its nodes are converted. Nodes are not
-  // trivially destructible (run-time members), so they live in blocks that the arena destroys, apart
-  // from the plain arrays.
+  // Memory comes in blocks of one size, a little below the parser's child-list chunks (and a third of
+  // its node chunks), so that the blocks fill the holes the parser leaves when its chunks are freed
+  // while its nodes are converted. Nodes are not trivially destructible (run-time members), so they
+  // live in blocks that the arena destroys, apart from the plain arrays.
   static constexpr std::size_t kBlockBytes = 16 * 1024 - 64;
   static constexpr std::size_t kNodesPerBlock = kBlockBytes / sizeof(ParseNode);
   struct Block;
   ParseNode* allocateNode();
+  std::span<ParseNode*> newHeadedArray(std::size_t count);
   void* allocateBytes(std::size_t size, std::size_t alignment);
 
   std::vector<std::unique_ptr<std::byte[]>> byte_blocks_;  // for the arrays

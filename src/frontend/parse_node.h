@@ -3,7 +3,8 @@
 // the interpreter reads for the rest of the run. A file's nodes live in one NodeArena.
 //
 // A file has about one node per character of its text, so the node is kept small: what only some
-// nodes have (a leaf's value, the operands and their markers) lives out of line in the arena.
+// nodes have (a leaf's value, the operands and their markers, more than one child) lives out of line
+// in the arena.
 
 #include <atomic>
 #include <cassert>
@@ -79,6 +80,11 @@ class VariableReferences {
   const VariableReferenceList* list_ = nullptr;
 };
 
+// The children of a node that has variable references are in an array that begins with them.
+struct ChildArrayHeader {
+  const VariableReferenceList* references = nullptr;
+};
+
 struct ParseNode {
   // -- written by the parser; post-processing renames. Positions are UTF-16 code-unit indices into
   //    the file's preprocessed text; the program node has none (kNoPosition).
@@ -93,16 +99,13 @@ struct ParseNode {
 
  private:
   std::uint32_t child_count_ = 0;
-  // A single child (most nodes with children have one) is held here; more are in an array.
-  union {
-    ParseNode* const* many;
-    ParseNode* one;
-  } children_{nullptr};
-  // Written by annotation: a leaf's value (kHasText) or a node's variable references, never both.
+  // One word for what only some nodes have: a leaf's value (kHasText); the children, after a
+  // ChildArrayHeader (kHeaded); or else the single child itself, or an array of the children.
   union {
     const TextValue* text;
-    const VariableReferenceList* references;
-  } annotation_{nullptr};
+    ParseNode* one;
+    ParseNode* const* many;
+  } slot_{nullptr};
 
  public:
   // -- run-time member of the interpreter; several workers write it at once, so it is atomic.
@@ -116,19 +119,29 @@ struct ParseNode {
   ParseNode& operator=(const ParseNode&) = delete;
   ~ParseNode() { delete variable_value_alt.load(std::memory_order_acquire); }
 
-  // "sub_parse_objects", in text order. An array of more than one belongs to the tree (its arena, or
-  // the program's list of file trees).
+  // "sub_parse_objects", in text order.
   std::span<ParseNode* const> children() const {
-    if (child_count_ == 1) return {&children_.one, 1};
-    return {children_.many, child_count_};
+    if (!(flags_ & kHeaded) && child_count_ == 1) return {&slot_.one, 1};
+    if (flags_ & kHasText) return {};
+    return {slot_.many, child_count_};
   }
-  // A single child is copied into the node; a longer array is referred to.
+  // A single child is copied into the node; a longer array, which must live as long as the tree, is
+  // referred to. The array the node has may be passed back shortened (compacted in place), and a leaf
+  // may be given no children.
   void setChildren(std::span<ParseNode* const> children) {
+    if (flags_ & kHasText) {  // a leaf keeps its value
+      assert(children.empty());
+      return;
+    }
+    const bool same_array = (flags_ & kHeaded) && children.data() == slot_.many;
+    assert(same_array || !(flags_ & kHeaded) || header().references == nullptr);
     child_count_ = static_cast<std::uint32_t>(children.size());
+    if (same_array) return;
+    flags_ &= static_cast<std::uint16_t>(~kHeaded);
     if (children.size() == 1) {
-      children_.one = children[0];
+      slot_.one = children[0];
     } else {
-      children_.many = children.data();
+      slot_.many = children.data();
     }
   }
   bool hasChildren() const { return child_count_ != 0; }
@@ -136,18 +149,18 @@ struct ParseNode {
   // -- written by annotation, immutable afterwards (read by every interpreter thread without locks)
 
   // "text_value", set on nodes without children.
-  const TextValue& textValue() const { return (flags_ & kHasText) ? *annotation_.text : kNoTextValue; }
+  const TextValue& textValue() const { return (flags_ & kHasText) ? *slot_.text : kNoTextValue; }
   bool hasTextValue() const { return !std::holds_alternative<std::monostate>(textValue()); }
 
   // "variable_references", on nodes with children.
   VariableReferences variableReferences() const {
-    if (flags_ & kHasText) return {};
-    return VariableReferences(annotation_.references);
+    if (!(flags_ & kHeaded)) return {};
+    return VariableReferences(header().references);
   }
   // The markers of variableReferences(); only on a node that has variable references.
   std::atomic<std::uint32_t>& containsSetContext() const {
-    assert(!(flags_ & kHasText) && annotation_.references != nullptr);
-    return annotation_.references->contains_set_context;
+    assert((flags_ & kHeaded) && header().references != nullptr);
+    return header().references->contains_set_context;
   }
 
   // "containsIdentifier": an "Identifier" node lies below this one.
@@ -155,22 +168,32 @@ struct ParseNode {
   void setContainsIdentifier() { flags_ |= kContainsIdentifier; }
 
  private:
-  friend class NodeArena;  // stores the annotations it allocates
+  friend class NodeArena;  // allocates the arrays and annotations
 
   static constexpr std::uint16_t kHasText = 1;
   static constexpr std::uint16_t kContainsIdentifier = 2;
+  static constexpr std::uint16_t kHeaded = 4;
   static inline const TextValue kNoTextValue{};
 
+  const ChildArrayHeader& header() const {
+    return *(reinterpret_cast<const ChildArrayHeader*>(slot_.many) - 1);
+  }
+  ChildArrayHeader& header() {
+    return *(reinterpret_cast<ChildArrayHeader*>(const_cast<ParseNode**>(slot_.many)) - 1);
+  }
+
   void setTextValue(const TextValue* text) {
-    assert((flags_ & kHasText) || annotation_.references == nullptr);
-    annotation_.text = text;
+    assert(child_count_ == 0 && !(flags_ & kHeaded));
+    slot_.text = text;
     flags_ |= kHasText;
   }
-  void setVariableReferences(const VariableReferenceList* references) {
-    assert(!(flags_ & kHasText));
-    annotation_.references = references;
+  // `children` follow a ChildArrayHeader.
+  void setHeadedChildren(std::span<ParseNode* const> children) {
+    slot_.many = children.data();
+    child_count_ = static_cast<std::uint32_t>(children.size());
+    flags_ |= kHeaded;
   }
 };
-static_assert(sizeof(void*) != 8 || sizeof(ParseNode) == 40, "a file has about one node per character");
+static_assert(sizeof(void*) != 8 || sizeof(ParseNode) == 32, "a file has about one node per character");
 
 }  // namespace tovi::frontend

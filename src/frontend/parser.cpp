@@ -329,14 +329,8 @@ void Parser::releaseMemo() {
 ParseNode* Parser::toParseNode(NodeId id, NodeArena& arena) const {
   const ParserNode& source = nodes_[id];
   ParseNode* node = arena.newNode(source.label, source.start, source.stop);
-  if (source.child_count > 0) {
-    ParseNode* single = nullptr;  // a single child needs no array
-    std::span<ParseNode*> children =
-        source.child_count == 1 ? std::span<ParseNode*>(&single, 1)
-                                : arena.newArray<ParseNode*>(static_cast<std::size_t>(source.child_count));
-    for (std::size_t i = 0; i < children.size(); ++i) children[i] = toParseNode(child(id, i), arena);
-    node->setChildren(children);
-  }
+  const std::span<ParseNode*> children = arena.newChildren(*node, source.child_count);
+  for (std::size_t i = 0; i < children.size(); ++i) children[i] = toParseNode(child(id, i), arena);
   return node;
 }
 
@@ -344,15 +338,10 @@ namespace {
 
 // A further copy of a converted subtree, for a node that more than one parent uses.
 ParseNode* copySubtree(const ParseNode& node, NodeArena& arena) {
-  ParseNode* copy = arena.copyNode(node);
-  if (node.hasChildren()) {
-    const std::span<ParseNode* const> children = node.children();
-    ParseNode* single = nullptr;
-    std::span<ParseNode*> copies = children.size() == 1 ? std::span<ParseNode*>(&single, 1)
-                                                        : arena.newArray<ParseNode*>(children.size());
-    for (std::size_t i = 0; i < children.size(); ++i) copies[i] = copySubtree(*children[i], arena);
-    copy->setChildren(copies);
-  }
+  ParseNode* copy = arena.newNode(node.label, node.start_index, node.stop_index);
+  const std::span<ParseNode* const> children = node.children();
+  const std::span<ParseNode*> copies = arena.newChildren(*copy, children.size());
+  for (std::size_t i = 0; i < children.size(); ++i) copies[i] = copySubtree(*children[i], arena);
   return copy;
 }
 
@@ -408,17 +397,11 @@ std::vector<ParseNode*> Parser::moveTreesInto(std::span<const NodeId> top, NodeA
     next_child += listedChildren(source);
     if (uses[id] != 0) {
       ParseNode* node = arena.newNode(source.label, source.start, source.stop);
-      if (source.child_count > 0) {
-        ParseNode* single = nullptr;
-        std::span<ParseNode*> children = source.child_count == 1
-                                             ? std::span<ParseNode*>(&single, 1)
-                                             : arena.newArray<ParseNode*>(source.child_count);
-        for (std::size_t i = 0; i < children.size(); ++i) {
-          children[i] = take(source.child_before ? static_cast<NodeId>(id) - 1 : child_ids_[first_child + i]);
-        }
-        node->setChildren(children);
-        child_ids_.releaseBelow(first_child);
+      const std::span<ParseNode*> children = arena.newChildren(*node, source.child_count);
+      for (std::size_t i = 0; i < children.size(); ++i) {
+        children[i] = take(source.child_before ? static_cast<NodeId>(id) - 1 : child_ids_[first_child + i]);
       }
+      child_ids_.releaseBelow(first_child);
       store(static_cast<NodeId>(id), node);
     }
     if ((id + 1) % kChunk == 0) {
