@@ -416,7 +416,8 @@ void NodeRun::join() {
   if (count_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
   count_.store(-1, std::memory_order_relaxed);
   Operands operands;
-  for (std::size_t i = 0; i < node.variableReferences().size() && i < kMaxOperands; ++i) {
+  const std::size_t operandCount = std::min(node.variableReferences().size(), kMaxOperands);
+  for (std::size_t i = 0; i < operandCount; ++i) {
     if (!operandValues_[i].isNothing()) operands.push(std::move(operandValues_[i]));
   }
   continueWithOperands(operands);

@@ -15,18 +15,6 @@ using values::Value;
 
 namespace {
 
-std::int32_t saturatedInt32(double value) {
-  value = std::trunc(value);
-  if (std::isnan(value)) return 0;
-  if (value >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
-    return std::numeric_limits<std::int32_t>::max();
-  }
-  if (value <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
-    return std::numeric_limits<std::int32_t>::min();
-  }
-  return static_cast<std::int32_t>(value);
-}
-
 // The 32-bit integer value "mod" reads: a text's leading integer (white space, sign, digits), a number
 // truncated. Both saturate at the ends of the range.
 std::int32_t leadingInt32(const Value& value) {

@@ -45,7 +45,11 @@ double NativeCall::number(std::size_t index) const {
 }
 
 std::int32_t NativeCall::int32(std::size_t index) const {
-  const double value = std::trunc(number(index));
+  return saturatedInt32(number(index));
+}
+
+std::int32_t saturatedInt32(double value) {
+  value = std::trunc(value);
   if (std::isnan(value)) return 0;
   if (value >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
     return std::numeric_limits<std::int32_t>::max();

@@ -103,6 +103,10 @@ void registerNativeFunctions(values::PHPScriptObject& object, std::span<const Na
 void registerNativeMember(values::PHPScriptObject& object, std::u16string_view name,
                           values::Ref<values::PHPScriptObject> member);
 
+// A number truncated toward zero and saturated to the 32-bit range (NaN gives 0), as built-ins that work
+// in 32-bit integers read their arguments.
+std::int32_t saturatedInt32(double value);
+
 // The text "NULL", the "no result" value of many built-ins.
 values::Value nullText();
 
