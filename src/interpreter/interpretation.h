@@ -117,6 +117,8 @@ class PHPInterpretation final : public values::InterpretationLink {
   values::PHPScriptObject* mainObjectItem() const { return mainObjectItem_.get(); }
   platform::ConcurrentQueue& messagesQueue() { return *messagesQueue_; }
   platform::MainQueue* mainQueue() const { return options_.mainQueue; }
+  // What counts the run's outstanding work, for native code that waits on the desktop; may be null.
+  platform::ActivityMonitor* monitor() const { return options_.monitor; }
   values::PHPScriptFunction* globalContextFunction() const override { return globalContext_.get(); }
 
   // ---- Engine (execution_engine.cpp) ----

@@ -1,5 +1,7 @@
 #include "library/headless_host.h"
 
+#include <iostream>
+
 #include "interpreter/interpretation.h"
 #include "values/text.h"
 
@@ -22,6 +24,39 @@ class HeadlessWebSocketServer final : public WebSocketServerHandle {
 };
 
 }  // namespace
+
+HeadlessHost::HeadlessHost(HeadlessDesktopOptions options)
+    : resources_(std::move(options.resources)),
+      diagnosticSink_(std::move(options.diagnosticSink)),
+      picks_(std::make_move_iterator(options.picks.begin()), std::make_move_iterator(options.picks.end())) {}
+
+void HeadlessHost::diagnostic(std::string_view line) const {
+  if (diagnosticSink_) {
+    diagnosticSink_(line);
+  } else {
+    std::cerr << line << '\n';
+  }
+}
+
+void HeadlessHost::revealInFileViewer(const std::string& path) {
+  diagnostic("host: open_folder " + path + " (no file viewer)");
+}
+
+void HeadlessHost::choosePath(const PathRequest& request,
+                              std::function<void(std::vector<std::string> chosen)> completion) {
+  std::vector<std::string> chosen;
+  {
+    std::lock_guard lock(mutex_);
+    if (!picks_.empty()) {
+      chosen.push_back(std::move(picks_.front()));
+      picks_.pop_front();
+    }
+  }
+  diagnostic(std::string("host: picker for ") + (request.chooseFolders ? "folders" : "files") +
+             (request.allowMultiple ? " (several)" : "") + " in '" + request.startPath +
+             "': " + (chosen.empty() ? "cancelled" : chosen.front()));
+  completion(std::move(chosen));
+}
 
 values::Value HeadlessHost::getLayout(PHPInterpretation& interpretation) {
   interpretation.diagnostic("host: get_layout (no window: NULL)");

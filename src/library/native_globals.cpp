@@ -2,6 +2,7 @@
 
 #include "interpreter/interpretation.h"
 #include "library/dates.h"
+#include "library/files.h"
 #include "library/included_objects.h"
 #include "library/math.h"
 
@@ -24,8 +25,11 @@ interpreter::NativeGlobalFactory factoryOf(Args... args) {
 }  // namespace
 
 void installNativeGlobals(std::shared_ptr<HostInterface> host) {
+  // A host that also serves the desktop gives "files" its resource folder, file viewer and panels.
+  std::shared_ptr<DesktopHost> desktop = std::dynamic_pointer_cast<DesktopHost>(host);
   interpreter::PHPInterpretation::setNativeGlobalFactory("object",
                                                          factoryOf<PHPIncludedObjects>(std::move(host)));
+  interpreter::PHPInterpretation::setNativeGlobalFactory("files", factoryOf<PHPFiles>(std::move(desktop)));
   interpreter::PHPInterpretation::setNativeGlobalFactory("date", factoryOf<PHPDates>());
   interpreter::PHPInterpretation::setNativeGlobalFactory("math", factoryOf<PHPMath>());
 }

@@ -1,5 +1,7 @@
 #include "library/text_encodings.h"
 
+#include <unicode/ustring.h>
+
 #include <array>
 #include <cstdint>
 
@@ -104,6 +106,28 @@ std::string base64Decode(std::string_view text) {
   return out;
 }
 
+std::optional<std::string> base64DecodeStrict(std::string_view text) {
+  if (text.size() % 4 != 0) return std::nullopt;
+  std::string out;
+  out.reserve(text.size() / 4 * 3);
+  for (std::size_t at = 0; at < text.size(); at += 4) {
+    const bool last = at + 4 == text.size();
+    // Padding may fill the last one or two places of the last group only.
+    const int padding = !last ? 0 : text[at + 3] != '=' ? 0 : text[at + 2] != '=' ? 1 : 2;
+    std::uint32_t group = 0;
+    for (int i = 0; i < 4 - padding; ++i) {
+      const std::int8_t value = kDecodeTable[static_cast<unsigned char>(text[at + i])];
+      if (value < 0) return std::nullopt;
+      group = (group << 6) | static_cast<std::uint32_t>(value);
+    }
+    group <<= 6 * padding;
+    out.push_back(static_cast<char>(group >> 16));
+    if (padding < 2) out.push_back(static_cast<char>((group >> 8) & 0xFF));
+    if (padding < 1) out.push_back(static_cast<char>(group & 0xFF));
+  }
+  return out;
+}
+
 std::string percentEncodeQuery(std::string_view utf8) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
@@ -123,6 +147,20 @@ std::string percentEncodeQuery(std::string_view utf8) {
 
 std::u16string decodeUtf8(std::string_view bytes) {
   return values::utf8ToUtf16(bytes);
+}
+
+std::optional<std::u16string> decodeUtf8Strict(std::string_view bytes) {
+  if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) return std::nullopt;
+  const auto length = static_cast<int32_t>(bytes.size());
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t units = 0;
+  u_strFromUTF8(nullptr, 0, &units, bytes.data(), length, &status);
+  if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return std::nullopt;
+  std::u16string text(static_cast<std::size_t>(units), u'\0');
+  status = U_ZERO_ERROR;
+  u_strFromUTF8(text.data(), units, nullptr, bytes.data(), length, &status);
+  if (U_FAILURE(status)) return std::nullopt;
+  return text;
 }
 
 std::u16string decodeUtf16(std::string_view bytes) {

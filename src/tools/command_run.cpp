@@ -6,6 +6,8 @@
 #include <ostream>
 
 #include "interpreter/script_runner.h"
+#include "library/headless_host.h"
+#include "library/native_globals.h"
 #include "tools/command.h"
 
 namespace tovi::tools {
@@ -28,6 +30,7 @@ std::filesystem::path defaultResources() {
 int runRun(const CommandContext& context) {
   interpreter::RunOptions options;
   bool resourcesGiven = false;
+  std::vector<std::string> picks;
   for (std::size_t i = 0; i < context.args.size(); ++i) {
     const std::string& argument = context.args[i];
     if (argument == "--resources" || argument == "--timeout") {
@@ -45,16 +48,24 @@ int runRun(const CommandContext& context) {
         options.timeout = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::duration<double>(seconds));
       }
+    } else if (argument == "--pick") {
+      if (i + 1 == context.args.size()) return usageError(context.err, "run: --pick needs a path");
+      picks.push_back(context.args[++i]);
     } else if (argument.starts_with("--")) {
       return usageError(context.err, "run: unknown option '" + argument + "'");
     } else {
       options.files.emplace_back(argument);
     }
   }
-  if (options.files.empty() && !resourcesGiven) options.resources = defaultResources();
+  if (!resourcesGiven) options.resources = defaultResources();
 
   std::ostream& out = context.out;
   std::ostream& err = context.err;
+  // The desktop of this run: its resource folder and the answers of its open panels.
+  library::installNativeGlobals(std::make_shared<library::HeadlessHost>(library::HeadlessDesktopOptions{
+      .resources = options.resources.string(),
+      .picks = std::move(picks),
+      .diagnosticSink = [&err](std::string_view line) { err << "tovi-script: " << line << '\n'; }}));
   options.logSink = [&out](std::string_view line) { out << line << '\n'; };
   options.diagnosticSink = [&err](std::string_view line) { err << "tovi-script: " << line << '\n'; };
 

@@ -31,6 +31,34 @@ TEST(Base64, DecodingSkipsCharactersOutsideTheAlphabet) {
   EXPECT_EQ(base64Decode("Zg==Zg=="), "ff");  // padding ends each group
 }
 
+TEST(Base64, StrictDecodingRefusesAnythingButPaddedBase64) {
+  const std::pair<std::string, std::optional<std::string>> cases[] = {
+      {"", ""},
+      {"Zg==", "f"},
+      {"Zm8=", "fo"},
+      {"Zm9vYmFy", "foobar"},
+      {"//79", "\xff\xfe\xfd"},
+      {"Zm9vYg", std::nullopt},      // padding missing
+      {"Zm9v\nYmFy", std::nullopt},  // a line break
+      {"Zm 9v", std::nullopt},
+      {"Zg==Zg==", std::nullopt},  // data after the padding
+      {"Z===", std::nullopt},      // a single character is less than a byte
+      {"=Zg=", std::nullopt},
+      {"Zm9-", std::nullopt},  // the URL alphabet is not the standard one
+      {"Zm9v\xc3\xa9", std::nullopt},
+  };
+  for (const auto& [text, bytes] : cases) EXPECT_EQ(base64DecodeStrict(text), bytes) << text;
+}
+
+TEST(Utf8, StrictDecodingRefusesMalformedBytes) {
+  EXPECT_EQ(decodeUtf8Strict("Grüße — ok"), u"Grüße — ok");
+  EXPECT_EQ(decodeUtf8Strict(""), u"");
+  EXPECT_EQ(decodeUtf8Strict(std::string("a\0b", 3)), std::u16string(u"a\0b", 3));
+  for (const std::string bad : {"\xff", "a\xc3", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80"}) {
+    EXPECT_EQ(decodeUtf8Strict(bad), std::nullopt) << bad;
+  }
+}
+
 TEST(PercentEncoding, KeepsTheQueryCharacterSet) {
   EXPECT_EQ(percentEncodeQuery("a-z_0.9~!$&'()*+,;=:@/?"), "a-z_0.9~!$&'()*+,;=:@/?");
   EXPECT_EQ(percentEncodeQuery("50% done #1 \"x\" <b>"), "50%25%20done%20%231%20%22x%22%20%3Cb%3E");
