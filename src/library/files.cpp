@@ -42,20 +42,6 @@ std::optional<std::string> pathArgument(const NativeCall& call, std::size_t inde
   return call[index].toUtf8();
 }
 
-Value asciiText(std::string_view ascii) {
-  return Value::text(std::u16string(ascii.begin(), ascii.end()));
-}
-
-// A text of code units below 128 as bytes, or nothing (Base64 has no other characters).
-std::optional<std::string> asciiBytes(std::u16string_view text) {
-  std::string bytes(text.size(), '\0');
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] >= 0x80) return std::nullopt;
-    bytes[i] = static_cast<char>(text[i]);
-  }
-  return bytes;
-}
-
 std::shared_ptr<DesktopHost> desktopOf(NativeCall& call) {
   Ref<PHPFiles> self = call.ownerAs<PHPFiles>();
   return self ? self->desktop() : nullptr;
@@ -225,7 +211,7 @@ Value getFilePart(NativeCall& call) {
     call.log("get_file_part: " + bytes.error());
     return Value::nothing();
   }
-  return asciiText(base64Encode(*bytes));
+  return Value::text(base64EncodeText(*bytes));
 }
 
 Value setFilePart(NativeCall& call) {
@@ -234,8 +220,7 @@ Value setFilePart(NativeCall& call) {
     call.log("set_file_part: the path is not text; nothing appended");
     return failure();
   }
-  std::optional<std::string> encoded = call[2].isText() ? asciiBytes(call[2].textView()) : std::nullopt;
-  std::optional<std::string> bytes = encoded ? base64DecodeStrict(*encoded) : std::nullopt;
+  std::optional<std::string> bytes = call[2].isText() ? base64DecodeStrict(call[2].textView()) : std::nullopt;
   if (!bytes) {
     call.log("set_file_part: the part for " + *path + " is not Base64; nothing appended");
     return failure();

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <type_traits>
 
 #include "values/text.h"
 
@@ -50,36 +51,70 @@ bool inQueryCharacterSet(unsigned char byte) {
   }
 }
 
-}  // namespace
 
-std::string base64Encode(std::string_view bytes) {
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  std::size_t i = 0;
+// Base64 into a text of any code unit; the output is sized once and filled by index (this runs on
+// every part of a file moved through the page bridge).
+template <typename Text>
+Text encodeBase64(std::string_view bytes) {
+  Text out((bytes.size() + 2) / 3 * 4, typename Text::value_type('='));
   auto byteAt = [&](std::size_t at) {
     return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at]));
   };
-  for (; i + 3 <= bytes.size(); i += 3) {
+  std::size_t i = 0;
+  std::size_t o = 0;
+  for (; i + 3 <= bytes.size(); i += 3, o += 4) {
     const std::uint32_t group = (byteAt(i) << 16) | (byteAt(i + 1) << 8) | byteAt(i + 2);
-    out.push_back(kAlphabet[(group >> 18) & 63]);
-    out.push_back(kAlphabet[(group >> 12) & 63]);
-    out.push_back(kAlphabet[(group >> 6) & 63]);
-    out.push_back(kAlphabet[group & 63]);
+    out[o] = kAlphabet[(group >> 18) & 63];
+    out[o + 1] = kAlphabet[(group >> 12) & 63];
+    out[o + 2] = kAlphabet[(group >> 6) & 63];
+    out[o + 3] = kAlphabet[group & 63];
   }
   const std::size_t rest = bytes.size() - i;
-  if (rest == 1) {
-    const std::uint32_t group = byteAt(i) << 16;
-    out.push_back(kAlphabet[(group >> 18) & 63]);
-    out.push_back(kAlphabet[(group >> 12) & 63]);
-    out += "==";
-  } else if (rest == 2) {
-    const std::uint32_t group = (byteAt(i) << 16) | (byteAt(i + 1) << 8);
-    out.push_back(kAlphabet[(group >> 18) & 63]);
-    out.push_back(kAlphabet[(group >> 12) & 63]);
-    out.push_back(kAlphabet[(group >> 6) & 63]);
-    out.push_back('=');
+  if (rest > 0) {
+    const std::uint32_t group = (byteAt(i) << 16) | (rest == 2 ? byteAt(i + 1) << 8 : 0);
+    out[o] = kAlphabet[(group >> 18) & 63];
+    out[o + 1] = kAlphabet[(group >> 12) & 63];
+    if (rest == 2) out[o + 2] = kAlphabet[(group >> 6) & 63];
   }
   return out;
+}
+
+template <typename Char>
+std::optional<std::string> decodeBase64Strictly(std::basic_string_view<Char> text) {
+  if (text.size() % 4 != 0) return std::nullopt;
+  auto valueAt = [&](std::size_t at) -> std::int32_t {
+    const auto unit = static_cast<std::make_unsigned_t<Char>>(text[at]);
+    return unit < 256 ? kDecodeTable[unit] : -1;
+  };
+  std::string out(text.size() / 4 * 3, '\0');
+  std::size_t o = 0;
+  for (std::size_t at = 0; at < text.size(); at += 4) {
+    const bool last = at + 4 == text.size();
+    // Padding may fill the last one or two places of the last group only.
+    const int padding = !last ? 0 : text[at + 3] != Char('=') ? 0 : text[at + 2] != Char('=') ? 1 : 2;
+    std::uint32_t group = 0;
+    for (int i = 0; i < 4 - padding; ++i) {
+      const std::int32_t value = valueAt(at + i);
+      if (value < 0) return std::nullopt;
+      group = (group << 6) | static_cast<std::uint32_t>(value);
+    }
+    group <<= 6 * padding;
+    out[o++] = static_cast<char>(group >> 16);
+    if (padding < 2) out[o++] = static_cast<char>((group >> 8) & 0xFF);
+    if (padding < 1) out[o++] = static_cast<char>(group & 0xFF);
+  }
+  out.resize(o);
+  return out;
+}
+
+}  // namespace
+
+std::string base64Encode(std::string_view bytes) {
+  return encodeBase64<std::string>(bytes);
+}
+
+std::u16string base64EncodeText(std::string_view bytes) {
+  return encodeBase64<std::u16string>(bytes);
 }
 
 std::string base64Decode(std::string_view text) {
@@ -107,25 +142,11 @@ std::string base64Decode(std::string_view text) {
 }
 
 std::optional<std::string> base64DecodeStrict(std::string_view text) {
-  if (text.size() % 4 != 0) return std::nullopt;
-  std::string out;
-  out.reserve(text.size() / 4 * 3);
-  for (std::size_t at = 0; at < text.size(); at += 4) {
-    const bool last = at + 4 == text.size();
-    // Padding may fill the last one or two places of the last group only.
-    const int padding = !last ? 0 : text[at + 3] != '=' ? 0 : text[at + 2] != '=' ? 1 : 2;
-    std::uint32_t group = 0;
-    for (int i = 0; i < 4 - padding; ++i) {
-      const std::int8_t value = kDecodeTable[static_cast<unsigned char>(text[at + i])];
-      if (value < 0) return std::nullopt;
-      group = (group << 6) | static_cast<std::uint32_t>(value);
-    }
-    group <<= 6 * padding;
-    out.push_back(static_cast<char>(group >> 16));
-    if (padding < 2) out.push_back(static_cast<char>((group >> 8) & 0xFF));
-    if (padding < 1) out.push_back(static_cast<char>(group & 0xFF));
-  }
-  return out;
+  return decodeBase64Strictly(text);
+}
+
+std::optional<std::string> base64DecodeStrict(std::u16string_view text) {
+  return decodeBase64Strictly(text);
 }
 
 std::string percentEncodeQuery(std::string_view utf8) {

@@ -10,12 +10,15 @@ namespace tovi::library {
 
 // Standard alphabet, padded with "=", no line breaks.
 std::string base64Encode(std::string_view bytes);
+// The same as a script text.
+std::u16string base64EncodeText(std::string_view bytes);
 // Decodes the characters of the alphabet and skips every other character (line breaks, white space).
 // Padding ends a group; a group of a single character carries less than a byte and is dropped.
 std::string base64Decode(std::string_view text);
 // Decodes padded standard Base64 and nothing else: no other character, no missing padding, no data
 // after it. Gives nothing for any other text, so a caller can refuse it before writing a byte.
 std::optional<std::string> base64DecodeStrict(std::string_view text);
+std::optional<std::string> base64DecodeStrict(std::u16string_view text);
 
 // Percent-encodes every UTF-8 byte outside the URL query character set (letters, digits and
 // !$&'()*+,-./:;=?@_~).

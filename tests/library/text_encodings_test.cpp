@@ -47,7 +47,12 @@ TEST(Base64, StrictDecodingRefusesAnythingButPaddedBase64) {
       {"Zm9-", std::nullopt},  // the URL alphabet is not the standard one
       {"Zm9v\xc3\xa9", std::nullopt},
   };
-  for (const auto& [text, bytes] : cases) EXPECT_EQ(base64DecodeStrict(text), bytes) << text;
+  for (const auto& [text, bytes] : cases) {
+    EXPECT_EQ(base64DecodeStrict(text), bytes) << text;
+    EXPECT_EQ(base64DecodeStrict(values::utf8ToUtf16(text)), bytes) << text;  // as a script text
+  }
+  EXPECT_EQ(base64DecodeStrict(u"Zm9\u0176"), std::nullopt);  // a code unit whose low byte is 'v'
+  EXPECT_EQ(base64EncodeText("Tovi — ok"), u"VG92aSDigJQgb2s=");
 }
 
 TEST(Utf8, StrictDecodingRefusesMalformedBytes) {
