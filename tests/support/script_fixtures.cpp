@@ -54,17 +54,19 @@ std::string readFile(const std::filesystem::path& path) {
 
 namespace {
 
-// The lines that follow each "// <marker>" comment at the end of a line, in file order, from `from` on.
+// The texts of the "/* <marker> text */" comments that end lines, in file order, from `from` on.
 std::vector<std::string> trailingComments(const std::string& source, std::size_t from,
                                           std::string_view marker) {
   std::vector<std::string> found;
-  const std::string comment = "// " + std::string(marker);
+  const std::string opening = "/* " + std::string(marker);
   std::istringstream rest(source.substr(from));
   for (std::string line; std::getline(rest, line);) {
-    const std::size_t at = line.find(comment);
-    if (at == std::string::npos) continue;
-    std::string text = line.substr(at + comment.size());
+    const std::size_t at = line.find(opening);
+    const std::size_t close = line.rfind("*/");
+    if (at == std::string::npos || close == std::string::npos || close < at + opening.size()) continue;
+    std::string text = line.substr(at + opening.size(), close - at - opening.size());
     if (text.starts_with(' ')) text.erase(0, 1);
+    if (text.ends_with(' ')) text.pop_back();
     found.push_back(std::move(text));
   }
   return found;
