@@ -65,7 +65,6 @@ bool sameContent(const fs::path& a, const fs::path& b) {
 int main(int argc, char** argv) {
   const std::size_t mebibytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 256;
   const std::size_t bytes = mebibytes << 20;
-  tovi::library::installNativeGlobals(std::make_shared<tovi::library::HeadlessHost>());
 
   const fs::path folder = fs::temp_directory_path() / ("tovi-bench-files-" + std::to_string(getpid()));
   fs::create_directories(folder);
@@ -89,6 +88,7 @@ $object->log($index);
   std::string parts;
   tovi::interpreter::RunOptions options;
   options.files = {program};
+  options.nativeGlobals = tovi::library::nativeGlobals(tovi::library::HeadlessHost::services());
   options.logSink = [&parts](std::string_view line) { parts = std::string(line); };
   const double cpuBefore = processCpuSeconds();
   const Clock::time_point before = Clock::now();

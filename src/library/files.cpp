@@ -8,9 +8,9 @@
 
 #include "interpreter/calls.h"
 #include "interpreter/interpretation.h"
+#include "interpreter/native_binding.h"
 #include "library/file_paths.h"
 #include "library/folder_operations.h"
-#include "library/native_binding.h"
 #include "library/text_encodings.h"
 #include "platform/activity_monitor.h"
 #include "platform/file_system.h"

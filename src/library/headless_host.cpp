@@ -25,37 +25,19 @@ class HeadlessWebSocketServer final : public WebSocketServerHandle {
 
 }  // namespace
 
-HeadlessHost::HeadlessHost(HeadlessDesktopOptions options)
-    : resources_(std::move(options.resources)),
-      diagnosticSink_(std::move(options.diagnosticSink)),
-      picks_(std::make_move_iterator(options.picks.begin()), std::make_move_iterator(options.picks.end())) {}
+HeadlessHost::HeadlessHost(HeadlessHostOptions options)
+    : options_(std::move(options)), picks_(options_.picks.begin(), options_.picks.end()) {}
+
+HostServices HeadlessHost::services(HeadlessHostOptions options) {
+  return HostServices::allOf(std::make_shared<HeadlessHost>(std::move(options)));
+}
 
 void HeadlessHost::diagnostic(std::string_view line) const {
-  if (diagnosticSink_) {
-    diagnosticSink_(line);
+  if (options_.diagnosticSink) {
+    options_.diagnosticSink(line);
   } else {
-    std::cerr << line << '\n';
+    std::cerr << line << std::endl;
   }
-}
-
-void HeadlessHost::revealInFileViewer(const std::string& path) {
-  diagnostic("host: open_folder " + path + " (no file viewer)");
-}
-
-void HeadlessHost::choosePath(const PathRequest& request,
-                              std::function<void(std::vector<std::string> chosen)> completion) {
-  std::vector<std::string> chosen;
-  {
-    std::lock_guard lock(mutex_);
-    if (!picks_.empty()) {
-      chosen.push_back(std::move(picks_.front()));
-      picks_.pop_front();
-    }
-  }
-  diagnostic(std::string("host: picker for ") + (request.chooseFolders ? "folders" : "files") +
-             (request.allowMultiple ? " (several)" : "") + " in '" + request.startPath +
-             "': " + (chosen.empty() ? "cancelled" : chosen.front()));
-  completion(std::move(chosen));
 }
 
 values::Value HeadlessHost::getLayout(PHPInterpretation& interpretation) {
@@ -87,6 +69,26 @@ std::shared_ptr<WebSocketServerHandle> HeadlessHost::startWebSocketServer(
   std::string address = host + ":" + values::utf16ToUtf8(values::numberToText(port));
   interpretation.diagnostic("host: set_ws_server " + address + " (no server)");
   return std::make_shared<HeadlessWebSocketServer>(interpretation, std::move(address));
+}
+
+void HeadlessHost::revealInFileViewer(const std::string& path) {
+  diagnostic("host: open_folder " + path + " (no file manager)");
+}
+
+void HeadlessHost::choosePath(const PathRequest& request,
+                              std::function<void(std::vector<std::string> chosen)> completion) {
+  std::vector<std::string> chosen;
+  {
+    std::lock_guard lock(mutex_);
+    if (!picks_.empty()) {
+      chosen.push_back(std::move(picks_.front()));
+      picks_.pop_front();
+    }
+  }
+  diagnostic(std::string("host: picker for ") + (request.chooseFolders ? "folders" : "files") +
+             (request.allowMultiple ? " (several)" : "") + " in '" + request.startPath +
+             "': " + (chosen.empty() ? "cancelled" : chosen.front()));
+  if (completion) completion(std::move(chosen));
 }
 
 }  // namespace tovi::library

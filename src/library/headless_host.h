@@ -1,10 +1,10 @@
 #pragma once
-// The host of `tovi-script`: there is no window, page or server. Each request is written to the log
-// (the interpretation's diagnostics) and answered as a host without those would: "get_layout" gives
-// the text "NULL", "send" never calls its callback (no page answers), "set_ws_server" gives a server
-// that listens nowhere. As the desktop it reads resources from a folder given at start, writes a line
-// for "open_folder" and answers open panels with the paths given at start, in order; with none left
-// the panel counts as cancelled.
+// The host of `tovi-script` and the tests: there is no window, page, server or file manager. Each
+// request is written to the log (the interpretation's diagnostics, or the host's own sink where no
+// interpretation is at hand) and answered as a host without those would: "get_layout" gives the text
+// "NULL", "send" never calls its callback (no page answers), "set_ws_server" gives a server that
+// listens nowhere. Open panels are answered with the paths given at start, in order; with none left
+// a panel counts as cancelled.
 
 #include <deque>
 #include <functional>
@@ -13,43 +13,48 @@
 #include <string_view>
 #include <vector>
 
-#include "library/desktop_host.h"
-#include "library/host_interface.h"
+#include "library/host_services.h"
 
 namespace tovi::library {
 
-struct HeadlessDesktopOptions {
-  std::string resources = "resources";
-  std::vector<std::string> picks;  // the answers of the open panels, in order
-  // Receives the desktop's lines (there is no interpretation to ask); default: standard error.
+struct HeadlessHostOptions {
+  // The folder "read_text" reads from (`--resources`).
+  std::string resourceFolder;
+  // The answers of the open panels, in order (`--pick`).
+  std::vector<std::string> picks;
+  // Receives the lines of requests that come without an interpretation; default: standard error.
   std::function<void(std::string_view line)> diagnosticSink;
 };
 
-class HeadlessHost final : public HostInterface, public DesktopHost {
+class HeadlessHost final : public WindowHost, public PageHost, public WebSocketServers, public DesktopHost {
  public:
-  HeadlessHost() : HeadlessHost(HeadlessDesktopOptions{}) {}
-  explicit HeadlessHost(HeadlessDesktopOptions options);
+  explicit HeadlessHost(HeadlessHostOptions options = {});
+
+  // The services of a new headless host.
+  static HostServices services(HeadlessHostOptions options = {});
 
   values::Value getLayout(interpreter::PHPInterpretation& interpretation) override;
   void enterFullscreen(interpreter::PHPInterpretation& interpretation) override;
   void quitApplication(interpreter::PHPInterpretation& interpretation) override;
+
   void send(interpreter::PHPInterpretation& interpretation, const std::string& name,
             const values::PlainData& values, values::Ref<values::PHPScriptFunction> callback) override;
   void sendResult(interpreter::PHPInterpretation& interpretation, const std::string& pageScript) override;
+
   std::shared_ptr<WebSocketServerHandle> startWebSocketServer(
       interpreter::PHPInterpretation& interpretation, const std::string& host, double port,
       values::Ref<values::PHPScriptFunction> callback) override;
 
-  std::string resourceFolder() const override { return resources_; }
+  std::string resourceFolder() const override { return options_.resourceFolder; }
   void revealInFileViewer(const std::string& path) override;
+  // Answered at once, on the calling thread.
   void choosePath(const PathRequest& request,
                   std::function<void(std::vector<std::string> chosen)> completion) override;
 
  private:
   void diagnostic(std::string_view line) const;
 
-  const std::string resources_;
-  const std::function<void(std::string_view line)> diagnosticSink_;
+  const HeadlessHostOptions options_;
 
   std::mutex mutex_;
   // -- protected by mutex_

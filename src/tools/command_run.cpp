@@ -61,13 +61,14 @@ int runRun(const CommandContext& context) {
 
   std::ostream& out = context.out;
   std::ostream& err = context.err;
-  // The desktop of this run: its resource folder and the answers of its open panels.
-  library::installNativeGlobals(std::make_shared<library::HeadlessHost>(library::HeadlessDesktopOptions{
-      .resources = options.resources.string(),
-      .picks = std::move(picks),
-      .diagnosticSink = [&err](std::string_view line) { err << "tovi-script: " << line << '\n'; }}));
   options.logSink = [&out](std::string_view line) { out << line << '\n'; };
   options.diagnosticSink = [&err](std::string_view line) { err << "tovi-script: " << line << '\n'; };
+  // The native library, with a host that has no window; its desktop reads the resource folder and
+  // answers the open panels with the --pick paths.
+  options.nativeGlobals =
+      library::nativeGlobals(library::HeadlessHost::services({.resourceFolder = options.resources.string(),
+                                                              .picks = std::move(picks),
+                                                              .diagnosticSink = options.diagnosticSink}));
 
   const interpreter::RunOutcome outcome = interpreter::runScriptProgram(options);
   out.flush();

@@ -36,10 +36,10 @@ class Files : public ::testing::Test {
 
   // Runs the program with $dir naming the fresh folder and the fixture resources as resource folder.
   ScriptRun run(const std::string& name, const std::string& source) {
-    auto host = std::make_shared<HeadlessHost>(HeadlessDesktopOptions{
-        .resources = (kData / "resources").string(),
-        .picks = {},
-        .diagnosticSink = [this](std::string_view line) { hostLines_.emplace_back(line); }});
+    HostServices host = HeadlessHost::services(
+        {.resourceFolder = (kData / "resources").string(),
+         .picks = {},
+         .diagnosticSink = [this](std::string_view line) { hostLines_.emplace_back(line); }});
     return runScript(name, "$dir = '" + dir_.string() + "';\n" + source, host);
   }
 
@@ -52,7 +52,8 @@ TEST_F(Files, EdgeCasesFixture) {
   const ScriptRun result = run("files_edge_cases", source);
   EXPECT_EQ(result.outcome.status, interpreter::RunStatus::completed) << result.outcome.message;
   EXPECT_EQ(result.lines, expectedLines(source));
-  EXPECT_EQ(hostLines_, std::vector<std::string>{"host: open_folder " + dir_.string() + " (no file viewer)"});
+  EXPECT_EQ(hostLines_,
+            std::vector<std::string>{"host: open_folder " + dir_.string() + " (no file manager)"});
   EXPECT_TRUE(anyContains(result.diagnostics, "lies outside"));
 }
 
