@@ -51,7 +51,6 @@ bool inQueryCharacterSet(unsigned char byte) {
   }
 }
 
-
 // Base64 into a text of any code unit; the output is sized once and filled by index (this runs on
 // every part of a file moved through the page bridge).
 template <typename Text>
