@@ -1,6 +1,7 @@
 #include "library/native_globals.h"
 
 #include "interpreter/interpretation.h"
+#include "library/database.h"
 #include "library/dates.h"
 #include "library/included_objects.h"
 #include "library/math.h"
@@ -28,6 +29,10 @@ void installNativeGlobals(std::shared_ptr<HostInterface> host) {
                                                          factoryOf<PHPIncludedObjects>(std::move(host)));
   interpreter::PHPInterpretation::setNativeGlobalFactory("date", factoryOf<PHPDates>());
   interpreter::PHPInterpretation::setNativeGlobalFactory("math", factoryOf<PHPMath>());
+}
+
+void publishDatabases(interpreter::PHPInterpretation& interpretation) {
+  openDatabases(interpretation, databaseFolder());
 }
 
 }  // namespace tovi::library

@@ -11,8 +11,16 @@
 
 #include "library/host_interface.h"
 
+namespace tovi::interpreter {
+class PHPInterpretation;
+}
+
 namespace tovi::library {
 
 void installNativeGlobals(std::shared_ptr<HostInterface> host);
+
+// Opens the three databases in the user's data folder and publishes "data" in the interpretation.
+// The app and `tovi-script run` call it once the program is loaded, before it starts.
+void publishDatabases(interpreter::PHPInterpretation& interpretation);
 
 }  // namespace tovi::library

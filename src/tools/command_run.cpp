@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "interpreter/script_runner.h"
+#include "library/native_globals.h"
 #include "tools/command.h"
 
 namespace tovi::tools {
@@ -57,6 +58,10 @@ int runRun(const CommandContext& context) {
   std::ostream& err = context.err;
   options.logSink = [&out](std::string_view line) { out << line << '\n'; };
   options.diagnosticSink = [&err](std::string_view line) { err << "tovi-script: " << line << '\n'; };
+  // As the app does: the databases open once the program is loaded, before it starts.
+  options.beforeStart = [](interpreter::PHPInterpretation& interpretation) {
+    library::publishDatabases(interpretation);
+  };
 
   const interpreter::RunOutcome outcome = interpreter::runScriptProgram(options);
   out.flush();
