@@ -174,7 +174,7 @@ TEST(DatabaseTypedInsert, BindsByDeclaredTypeAndValueKind) {
   const ScriptRun run = runSourceWithDatabases("typed_table", R"(
 $db = $data->fetch('player');
 $db->execute('CREATE TABLE typed (k INTEGER, c_text text, c_datetime datetime, c_boolean boolean, c_integer integer, c_double double, c_varchar VARCHAR(20), c_int INT, c_bigint BIGINT, c_real REAL, c_float FLOAT, c_clob CLOB, c_blob BLOB, c_numeric NUMERIC, c_none)');
-$values = ['abc', '12.5', 7, 2.5, true, $math->mod(1, 0), -3000000000];
+$values = ['abc', '12.5', 7, 5 / 2, true, $math->mod(1, 0), -3000000000];
 for ($i = 0; $i < 7; $i++) {
   $v = $values[$i];
   $db->_('INSERT INTO typed (k, c_text, c_datetime, c_boolean, c_integer, c_double, c_varchar, c_int, c_bigint, c_real, c_float, c_clob, c_blob, c_numeric, c_none) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)',
@@ -195,13 +195,17 @@ $object->log('done');
                                            "real 1.0", "null NULL", "real -3000000000.0"};
   const std::vector<std::string> byKind = {"text 'abc'", "text '12.5'", "integer 7",          "real 2.5",
                                            "integer 1",  "null NULL",   "integer -3000000000"};
+  // NUMERIC affinity (a declared type naming none of the others) turns a numeric text into a number.
   std::vector<std::string> numericByKind = byKind;
-  numericByKind[1] = "real 12.5";  // NUMERIC affinity turns a numeric text into a number
+  numericByKind[1] = "real 12.5";
+  const std::vector<std::string> numericAsText = {"text 'abc'", "real 12.5", "integer 7",          "real 2.5",
+                                                  "integer 1",  "null NULL", "integer -3000000000"};
   const std::pair<std::string, std::vector<std::string>> columns[] = {
-      {"c_text", asText},       {"c_datetime", asText},       {"c_varchar", asText}, {"c_clob", asText},
-      {"c_boolean", asInteger}, {"c_integer", asInteger},     {"c_int", asInteger},  {"c_bigint", asInteger},
-      {"c_double", asReal},     {"c_real", asReal},           {"c_float", asReal},   {"c_blob", byKind},
-      {"c_none", byKind},       {"c_numeric", numericByKind},
+      {"c_text", asText},   {"c_datetime", numericAsText}, {"c_varchar", asText},
+      {"c_clob", asText},   {"c_boolean", asInteger},      {"c_integer", asInteger},
+      {"c_int", asInteger}, {"c_bigint", asInteger},       {"c_double", asReal},
+      {"c_real", asReal},   {"c_float", asReal},           {"c_blob", byKind},
+      {"c_none", byKind},   {"c_numeric", numericByKind},
   };
   for (const auto& [column, expected] : columns) {
     std::string joined;
@@ -271,10 +275,12 @@ $object->log($object->strings->strlen($db->generate_uuid()));
 }
 
 // Script chains insert into one database at once; the connection's lock keeps every statement whole.
+// (Without waiting for the disk at each commit: what is under test is the interleaving.)
 TEST(DatabaseConcurrency, EightChainsInsertIntoOneDatabase) {
   const fs::path folder = freshFolder("chains");
   const ScriptRun run = runSourceWithDatabases("chains", R"(
 $db = $data->fetch('player');
+$db->execute('PRAGMA synchronous = OFF');
 $db->execute('CREATE TABLE items (id INTEGER PRIMARY KEY, chain INTEGER, n INTEGER, title TEXT)');
 for ($c = 0; $c < 8; $c++) {
   $object->dispatch(function($chain) {
@@ -300,11 +306,14 @@ $object->log('started');
   EXPECT_EQ(sqlite3(file, "PRAGMA integrity_check"), "ok");
 }
 
-// A writer killed in the middle of its inserts leaves a sound file holding whole rows only.
+// A writer killed in the middle of its inserts leaves a sound file holding whole rows only. A killed
+// process, unlike a power cut, loses nothing the system already has, so commits need not wait for
+// the disk here.
 TEST(DatabaseDurability, AKilledWriterLeavesWholeRows) {
   const fs::path dataHome = freshFolder("killed");
   const fs::path script = tovi::testing::writeTemporaryScript("killed_writer", R"(
 $db = $data->fetch('player');
+$db->execute('PRAGMA synchronous = OFF');
 $db->execute('CREATE TABLE IF NOT EXISTS rows (n INTEGER, title TEXT, doubled INTEGER)');
 for ($i = 0; $i < 100000000; $i++) {
   $db->_('INSERT INTO rows (n, title, doubled) VALUES (?, ?, ?)', ['n' => $i, 'title' => 'row ' . $i, 'doubled' => $i * 2]);

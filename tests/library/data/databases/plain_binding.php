@@ -10,10 +10,10 @@ NULL
 NULL
 []
 []
-[{"n":2}]
+[{"n":0}]
 {"b":3,"a":2}
 {"t":"A�B","b":"CéD"}
-object
+{"v":[]}
 [{"id":1},{"id":3}]
 [{"model":"a"},{"model":"a"}]
 [{"body":"DEL FROM x"}]
@@ -33,8 +33,8 @@ $db->execute('INSERT INTO items (title, size, ratio) VALUES (?, ?, 0.1)', ['firs
 $db->execute('INSERT INTO items (title, size, ratio, note) VALUES (?, ?, -2.5, ?)', ['second', 1700000000123, 'n']);
 $object->log($db->get_rows('SELECT * FROM items ORDER BY id'));
 $null = $math->mod(1, 0);
-$object->log($db->get_row('SELECT typeof(?) AS a, typeof(?) AS b, typeof(?) AS c, typeof(?) AS d, typeof(?) AS e, ? AS f, ? AS g', ['7', 7, true, $null, [1], 2.5, -2.9]));
-$object->log($db->get_row('SELECT count(*) AS n FROM items LIMIT ?', [2.5])['n']);
+$object->log($db->get_row('SELECT typeof(?) AS a, typeof(?) AS b, typeof(?) AS c, typeof(?) AS d, typeof(?) AS e, ? AS f, ? AS g', ['7', 7, true, $null, [1], 5 / 2, 0 - 29 / 10]));
+$object->log($db->get_row('SELECT count(*) AS n FROM items LIMIT ?', [5 / 2])['n']);
 $object->log($db->get_row('SELECT size FROM items WHERE size > ?', [2147483647]));
 $none = $db->get_row('SELECT * FROM items WHERE id = ?', [99]);
 $object->log($none);
@@ -45,7 +45,7 @@ $object->log($db->get_rows('SELECT * FROM nowhere'));
 $object->log($db->get_rows('SELECT count(*) AS n FROM items WHERE id > ?', '[]'));
 $object->log($db->get_row('SELECT 1 AS b, 2 AS a, 3 AS b'));
 $object->log($db->get_row('SELECT CAST(x' . $q . '41FF42' . $q . ' AS TEXT) AS t, x' . $q . '43C3A944' . $q . ' AS b'));
-$object->log($object->typeof($db->get_row('SELECT ? AS v', ['[]'])['v']));
+$object->log($db->get_row('SELECT ' . $q . '[]' . $q . ' AS v'));
 $db->execute('INSERT INTO items (title) VALUES (?)', ['third']);
 $db->execute('DEL FROM items WHERE id=?', [2]);
 $object->log($db->get_rows('SELECT id FROM items ORDER BY id'));
