@@ -1,10 +1,12 @@
 // "data" against the sqlite3 program: 100,000 typed inserts ("_") inside one transaction, then one
 // "get_rows" of every row, beside the sqlite3 program running the same INSERT statements in one
-// transaction and a "-json" SELECT * of the same file. Prints rows per second and the ratios;
-// asserts nothing.
+// transaction and a "-json" SELECT * of the same file. Prints rows per second and the ratios, by
+// wall time and by CPU time (this process for ours, the child for the program: on a shared machine
+// the CPU figures are the steadier ones); asserts nothing.
 //
 //   bench_databases [rows]
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -30,8 +32,16 @@ constexpr const char* kCreate =
 
 struct Timing {
   double seconds = 0;
+  double cpu = 0;
   std::string lastLine;
 };
+
+double cpuSeconds(int who) {
+  rusage usage{};
+  getrusage(who, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 Timing runProgram(const fs::path& folder, const std::string& name, const std::string& source) {
   const fs::path path = folder / (name + ".php");
@@ -46,19 +56,35 @@ Timing runProgram(const fs::path& folder, const std::string& name, const std::st
   options.beforeStart = [&folder](tovi::interpreter::PHPInterpretation& interpretation) {
     tovi::library::openDatabases(interpretation, folder / "tovi");
   };
+  const double cpuBefore = cpuSeconds(RUSAGE_SELF);
   const Clock::time_point before = Clock::now();
   const tovi::interpreter::RunOutcome outcome = tovi::interpreter::runScriptProgram(options);
   timing.seconds = std::chrono::duration<double>(Clock::now() - before).count();
+  timing.cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
   if (outcome.status != tovi::interpreter::RunStatus::completed) {
     std::fprintf(stderr, "%s did not complete: %s\n", name.c_str(), outcome.message.c_str());
   }
   return timing;
 }
 
-double timeCommand(const std::string& command) {
+Timing timeCommand(const std::string& command) {
+  Timing timing;
+  const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
   const Clock::time_point before = Clock::now();
   if (std::system(command.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
-  return std::chrono::duration<double>(Clock::now() - before).count();
+  timing.seconds = std::chrono::duration<double>(Clock::now() - before).count();
+  timing.cpu = cpuSeconds(RUSAGE_CHILDREN) - cpuBefore;
+  return timing;
+}
+
+void printComparison(const char* what, double rows, const Timing& ours, const Timing& program) {
+  std::printf("%s\n", what);
+  std::printf("  ours:    wall %.3f s, %8.0f rows/s;  CPU %.3f s, %8.0f rows/s\n", ours.seconds,
+              rows / ours.seconds, ours.cpu, rows / ours.cpu);
+  std::printf("  sqlite3: wall %.3f s, %8.0f rows/s;  CPU %.3f s, %8.0f rows/s\n", program.seconds,
+              rows / program.seconds, program.cpu, rows / program.cpu);
+  std::printf("  ratio ours / program: %.2f by wall time, %.2f by CPU time\n", program.seconds / ours.seconds,
+              program.cpu / ours.cpu);
 }
 
 std::string insertLoop(long rows, const std::string& body) {
@@ -111,23 +137,20 @@ int main(int argc, char** argv) {
     sql << "COMMIT;\n";
   }
   const fs::path programFile = folder / "program.db";
-  const double programInserts =
+  const Timing programInserts =
       timeCommand("sqlite3 '" + programFile.string() + "' < '" + sqlFile.string() + "'");
-  const double programReads = timeCommand("sqlite3 -json '" + (folder / "tovi" / "main.db").string() +
+  const Timing programReads = timeCommand("sqlite3 -json '" + (folder / "tovi" / "main.db").string() +
                                           "' 'SELECT * FROM items' >/dev/null");
 
   const double n = static_cast<double>(rows);
   std::printf("%ld rows; rows counted after the inserts: %s, rows read: %s\n", rows, inserts.lastLine.c_str(),
               reads.lastLine.c_str());
-  std::printf(
-      "inserts, \"_\" in one transaction:   %.3f s, %.0f rows/s (script loop without the call: %.3f s)\n",
-      inserts.seconds, n / inserts.seconds, loopOnly.seconds);
-  std::printf("inserts, sqlite3 program:           %.3f s, %.0f rows/s\n", programInserts,
-              n / programInserts);
-  std::printf("  ratio ours / program: %.2f\n", programInserts / inserts.seconds);
-  std::printf("read, one \"get_rows\" of every row: %.3f s, %.0f rows/s\n", reads.seconds, n / reads.seconds);
-  std::printf("read, sqlite3 -json SELECT *:       %.3f s, %.0f rows/s\n", programReads, n / programReads);
-  std::printf("  ratio ours / program: %.2f\n", programReads / reads.seconds);
+  printComparison("inserts (\"_\" in one transaction; the program: the same INSERT statements)", n, inserts,
+                  programInserts);
+  std::printf("  the script loop alone, building the same values without the call: wall %.3f s, CPU %.3f s\n",
+              loopOnly.seconds, loopOnly.cpu);
+  printComparison("read (one \"get_rows\" of every row; the program: -json SELECT *)", n, reads,
+                  programReads);
   fs::remove_all(folder);
   return 0;
 }

@@ -93,17 +93,16 @@ Value cellValue(SqlValue& cell) {
 // stored through the keyed setter, in column order.
 class RowBuilder {
  public:
-  RowBuilder(const ResultSet& results, values::InterpretationLink* interpretation)
-      : interpretation_(interpretation) {
-    keys_.reserve(results.columns.size());
-    for (const std::string& name : results.columns) keys_.push_back(Value::textFromUtf8(name));
-  }
+  explicit RowBuilder(values::InterpretationLink* interpretation) : interpretation_(interpretation) {}
 
-  Value row(ResultSet& results, std::size_t row) const {
+  Value row(const std::vector<std::string>& columns, std::span<SqlValue> cells) {
+    if (keys_.size() != columns.size()) {
+      keys_.clear();
+      for (const std::string& name : columns) keys_.push_back(Value::textFromUtf8(name));
+    }
     Ref<values::PHPScriptObject> map = values::newScriptObject();
     map->setInterpretation(Ref<values::InterpretationLink>(interpretation_));
     map->setIsArray(false);
-    SqlValue* cells = results.cells.data() + row * keys_.size();
     for (std::size_t column = 0; column < keys_.size(); ++column) {
       map->setDictionaryValue(keys_[column], cellValue(cells[column]), nullptr);
     }
@@ -113,7 +112,7 @@ class RowBuilder {
 
  private:
   values::InterpretationLink* interpretation_;
-  std::vector<Value> keys_;
+  std::vector<Value> keys_;  // the column names as texts, made once per statement
 };
 
 Value execute(NativeCall& call) {
@@ -126,11 +125,12 @@ Value execute(NativeCall& call) {
 Value getRows(NativeCall& call) {
   const std::shared_ptr<DBConnection> connection = connectionOf(call);
   if (!call[0].isText() || !connection) return call.newList({});
-  ResultSet results = connection->fetchResults(sqlOf(call), valuesArgument(call, 1));
-  const RowBuilder builder(results, call.interpretationLink());
+  RowBuilder builder(call.interpretationLink());
   std::vector<Value> rows;
-  rows.reserve(results.rowCount());
-  for (std::size_t row = 0; row < results.rowCount(); ++row) rows.push_back(builder.row(results, row));
+  connection->fetchResults(sqlOf(call), valuesArgument(call, 1),
+                           [&](const std::vector<std::string>& columns, std::span<SqlValue> cells) {
+                             rows.push_back(builder.row(columns, cells));
+                           });
   return call.newList(std::move(rows));
 }
 
@@ -138,9 +138,15 @@ Value getRow(NativeCall& call) {
   const std::shared_ptr<DBConnection> connection = connectionOf(call);
   if (!call[0].isText()) return Value::null();
   if (!connection) return nullText();
-  ResultSet results = connection->fetchResults(sqlOf(call), valuesArgument(call, 1), /*firstRowOnly=*/true);
-  if (results.rowCount() == 0) return nullText();
-  return RowBuilder(results, call.interpretationLink()).row(results, 0);
+  RowBuilder builder(call.interpretationLink());
+  Value row;
+  connection->fetchResults(
+      sqlOf(call), valuesArgument(call, 1),
+      [&](const std::vector<std::string>& columns, std::span<SqlValue> cells) {
+        row = builder.row(columns, cells);
+      },
+      /*firstRowOnly=*/true);
+  return row.isNothing() ? nullText() : row;
 }
 
 Value insert(NativeCall& call) {

@@ -475,27 +475,27 @@ bool DBConnection::executeQuery(std::string_view sql, std::span<const BindValue>
   return statement.step() == SQLITE_DONE;
 }
 
-ResultSet DBConnection::fetchResults(std::string_view sql, std::span<const BindValue> values,
-                                     bool firstRowOnly) {
-  ResultSet results;
+void DBConnection::fetchResults(std::string_view sql, std::span<const BindValue> values, const RowSink& sink,
+                                bool firstRowOnly) {
   std::lock_guard lock(mutex_);
   Statement statement(*this, sql);
-  if (!statement) return results;
+  if (!statement) return;
   bindPlain(statement.get(), values);
-  const int columns = sqlite3_column_count(statement.get());
-  results.columns.reserve(columns);
-  for (int column = 0; column < columns; ++column) {
+  const int count = sqlite3_column_count(statement.get());
+  std::vector<std::string> columns;
+  columns.reserve(count);
+  for (int column = 0; column < count; ++column) {
     const char* name = sqlite3_column_name(statement.get(), column);
-    results.columns.emplace_back(name ? name : "");
+    columns.emplace_back(name ? name : "");
   }
+  std::vector<SqlValue> cells(count);
   bool keep = true;
   while (statement.step() == SQLITE_ROW) {
     if (!keep) continue;
-    for (int column = 0; column < columns; ++column)
-      results.cells.push_back(readCell(statement.get(), column));
+    for (int column = 0; column < count; ++column) cells[column] = readCell(statement.get(), column);
+    sink(columns, cells);
     keep = !firstRowOnly;
   }
-  return results;
 }
 
 std::vector<TableColumn> DBConnection::tableColumns(std::string_view table, std::string_view schema) {

@@ -5,7 +5,7 @@
 //   DBConnection connection(log);
 //   connection.initializeDatabase(folder, "main.db");
 //   connection.executeQuery("INSERT INTO t VALUES (?)", {BindValue::text("x")});
-//   ResultSet rows = connection.fetchResults("SELECT * FROM t", {});
+//   connection.fetchResults("SELECT * FROM t", {}, [](const auto& columns, std::span<SqlValue> cells) {...});
 //
 // Every operation holds the connection's lock from before its statement is prepared until the
 // statement is done with, so statements on one database never overlap; two operations are two
@@ -63,12 +63,9 @@ struct SqlValue {
   std::u16string text;  // TEXT and BLOB, decoded as UTF-8 (malformed bytes as U+FFFD)
 };
 
-// The rows of a query, row after row, `columns.size()` cells each.
-struct ResultSet {
-  std::vector<std::string> columns;
-  std::vector<SqlValue> cells;
-  std::size_t rowCount() const { return columns.empty() ? 0 : cells.size() / columns.size(); }
-};
+// Receives the rows of a query one by one: the column names (the same for every row) and the row's
+// cells, which it may move from.
+using RowSink = std::function<void(const std::vector<std::string>& columns, std::span<SqlValue> cells)>;
 
 struct TableColumn {
   std::string name;
@@ -103,9 +100,11 @@ class DBConnection {
   // Prepares, binds the values to parameters 1, 2, ... (numbers cut toward zero), steps once; true
   // when the step completed.
   bool executeQuery(std::string_view sql, std::span<const BindValue> values);
-  // Prepares and binds the same way and reads every row; no rows when the statement fails. With
-  // firstRowOnly, the statement still runs to its end but only the first row is kept.
-  ResultSet fetchResults(std::string_view sql, std::span<const BindValue> values, bool firstRowOnly = false);
+  // Prepares and binds the same way and hands each row to the sink (inside the lock); no rows when
+  // the statement fails. With firstRowOnly, the statement still runs to its end but only the first
+  // row is handed over.
+  void fetchResults(std::string_view sql, std::span<const BindValue> values, const RowSink& sink,
+                    bool firstRowOnly = false);
   // Binds each value by the declared type of the column its key names (see database.h); for an
   // UPDATE the key "id" is bound last.
   bool insertData(std::string_view sql, std::span<const KeyedValue> values);
