@@ -254,6 +254,11 @@ PHPData* PHPDataWrap::instance(std::u16string_view name) const {
   return found == instances_.end() ? nullptr : found->second.get();
 }
 
+void PHPDataWrap::enumerateReferences(const values::ReferenceVisitor& visitor) const {
+  PHPScriptObject::enumerateReferences(visitor);
+  for (const auto& [name, data] : instances_) visitor(*data);
+}
+
 std::filesystem::path databaseFolder() {
   const char* dataHome = std::getenv("XDG_DATA_HOME");
   if (dataHome && dataHome[0] == '/') return std::filesystem::path(dataHome) / "tovi";

@@ -58,6 +58,8 @@ class PHPDataWrap final : public values::PHPScriptObject {
   void init(values::PHPScriptFunction& context);
   // The database object registered under the name, or null.
   PHPData* instance(std::u16string_view name) const;
+  // The database objects too, so the end of the run reaches them and breaks their cycles.
+  void enumerateReferences(const values::ReferenceVisitor& visitor) const override;
 
  private:
   const Instances instances_;

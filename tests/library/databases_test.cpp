@@ -274,6 +274,32 @@ $object->log($object->strings->strlen($db->generate_uuid()));
   EXPECT_NE(run.err.find("Failed to prepare query statement - '"), std::string::npos) << run.err;
 }
 
+// The end of a run lets go of its databases (the app restarts its scripts with new ones).
+TEST(DatabaseFiles, TheEndOfARunClosesItsDatabases) {
+  std::vector<std::weak_ptr<DBConnection>> connections;
+  interpreter::RunOptions options;
+  const fs::path folder = freshFolder("closed");
+  options.beforeStart = [&](interpreter::PHPInterpretation& interpretation) {
+    openDatabases(interpretation, folder);
+    values::Value data = interpretation.globalContext()->getVariableValue(values::Value::text(u"data"));
+    auto* wrap = dynamic_cast<PHPDataWrap*>(data.asObject());
+    ASSERT_NE(wrap, nullptr);
+    for (const char16_t* name : {u"player", u"cinema", u"tv"}) {
+      ASSERT_NE(wrap->instance(name), nullptr);
+      connections.push_back(wrap->instance(name)->sharedConnection());
+    }
+  };
+  const ScriptRun run = runScriptFile(tovi::testing::writeTemporaryScript("closing", R"(
+$db = $data->fetch('cinema');
+$db->execute('CREATE TABLE t (a TEXT)');
+$object->log($db->table_columns('t'));
+)"),
+                                      nullptr, std::move(options));
+  EXPECT_EQ(run.lines, std::vector<std::string>{"[\"a\"]"});
+  ASSERT_EQ(connections.size(), 3u);
+  for (const std::weak_ptr<DBConnection>& connection : connections) EXPECT_TRUE(connection.expired());
+}
+
 // Script chains insert into one database at once; the connection's lock keeps every statement whole.
 // (Without waiting for the disk at each commit: what is under test is the interleaving.)
 TEST(DatabaseConcurrency, EightChainsInsertIntoOneDatabase) {
