@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  build-essential cmake ninja-build pkg-config git clang-14 libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config git clang-14 libclang-rt-14-dev clang-format
   # engine
   libicu-dev libsqlite3-dev nlohmann-json3-dev libboost-dev libcurl4-openssl-dev
   libglib2.0-dev

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs dependencies, builds everything, runs every test, then builds the engine with
-# ThreadSanitizer and runs the engine tests again. Exits non-zero on the first failure.
+# Installs dependencies, checks the formatting, builds everything with warnings as errors, runs every
+# test (the include map among them), then builds the engine with ThreadSanitizer and runs the engine
+# tests again. Exits non-zero on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,14 +9,18 @@ scripts/setup.sh
 
 jobs=$(nproc)
 
+echo "== format"
+git ls-files -z -- 'src/*.h' 'src/*.cpp' 'tests/*.h' 'tests/*.cpp' 'bench/*.h' 'bench/*.cpp' |
+  xargs -0 clang-format --dry-run -Werror
+
 echo "== build (default)"
-cmake --preset default
+cmake --preset default -DTOVI_WARNINGS_AS_ERRORS=ON
 cmake --build --preset default -j "$jobs"
 echo "== tests (default)"
 ctest --preset default
 
 echo "== build (ThreadSanitizer, engine)"
-cmake --preset tsan
+cmake --preset tsan -DTOVI_WARNINGS_AS_ERRORS=ON
 cmake --build --preset tsan -j "$jobs"
 echo "== tests (ThreadSanitizer, engine)"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --preset tsan

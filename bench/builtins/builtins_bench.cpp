@@ -51,6 +51,7 @@ Timing runProgram(const std::string& name, const std::string& source, unsigned w
   tovi::interpreter::RunOptions options;
   options.files = {path};
   options.workers = workers;
+  options.nativeGlobals = tovi::library::nativeGlobals(tovi::library::HeadlessHost::services());
   options.logSink = [&timing](std::string_view line) { timing.lastLine = std::string(line); };
   options.diagnosticSink = [](std::string_view line) {
     std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
@@ -92,7 +93,8 @@ void scriptLoopFigures(long iterations, unsigned workers) {
 }
 
 void nativeCallbackFigures(long iterations) {
-  auto interpretation = tovi::interpreter::PHPInterpretation::create({});
+  auto interpretation = tovi::interpreter::PHPInterpretation::create(
+      {.nativeGlobals = tovi::library::nativeGlobals(tovi::library::HeadlessHost::services())});
   using tovi::values::Value;
   Value core = interpretation->globalContext()->getVariableValue(Value::text(u"object"));
   Value strings = core.asObject()->rawMember(Value::text(u"strings"));
@@ -133,7 +135,6 @@ void sortFigures(unsigned workers) {
 
 int main(int argc, char** argv) {
   const long iterations = argc > 1 ? std::atol(argv[1]) : 200000;
-  tovi::library::installNativeGlobals(std::make_shared<tovi::library::HeadlessHost>());
   std::printf("workers: %u hardware threads\n", std::thread::hardware_concurrency());
   for (unsigned workers : {1u, 0u}) {
     scriptLoopFigures(iterations, workers);

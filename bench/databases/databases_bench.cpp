@@ -53,6 +53,7 @@ Timing runProgram(const fs::path& folder, const std::string& name, const std::st
   options.diagnosticSink = [](std::string_view line) {
     std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
   };
+  options.nativeGlobals = tovi::library::nativeGlobals(tovi::library::HeadlessHost::services());
   options.beforeStart = [&folder](tovi::interpreter::PHPInterpretation& interpretation) {
     tovi::library::openDatabases(interpretation, folder / "tovi");
   };
@@ -101,7 +102,6 @@ std::string insertLoop(long rows, const std::string& body) {
 
 int main(int argc, char** argv) {
   const long rows = argc > 1 ? std::atol(argv[1]) : 100000;
-  tovi::library::installNativeGlobals(std::make_shared<tovi::library::HeadlessHost>());
   const fs::path folder = fs::temp_directory_path() / ("tovi-bench-databases-" + std::to_string(getpid()));
   fs::remove_all(folder);
   fs::create_directories(folder);

@@ -119,7 +119,8 @@ int main(int argc, char** argv) {
   const long annotated_kb = statusKilobytes("VmRSS");
 
   if (!nodes) {
-    std::fprintf(stderr, "the benchmark text does not parse (furthest position %d)\n", report.furthest_position);
+    std::fprintf(stderr, "the benchmark text does not parse (furthest position %d)\n",
+                 report.furthest_position);
     return 1;
   }
   const TreeCounts counts = countTree(*nodes);
@@ -145,7 +146,7 @@ int main(int argc, char** argv) {
   std::printf("%-34s %9.1f bytes per byte\n", "held after annotation",
               static_cast<double>(annotated_kb - baseline_kb) * 1024.0 / bytes);
   std::printf("%-34s %9.1f bytes per byte of preprocessed text (%ld KB above a %ld KB baseline)\n",
-              "peak memory", static_cast<double>(peak_kb - baseline_kb) * 1024.0 / bytes, peak_kb - baseline_kb,
-              baseline_kb);
+              "peak memory", static_cast<double>(peak_kb - baseline_kb) * 1024.0 / bytes,
+              peak_kb - baseline_kb, baseline_kb);
   return 0;
 }

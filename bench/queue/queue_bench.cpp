@@ -15,6 +15,7 @@
 #include "platform/object_lock.h"
 #include "platform/run_loop_main_queue.h"
 #include "platform/semaphore.h"
+#include "values/recursive_lock.h"
 
 namespace {
 
@@ -179,7 +180,7 @@ void objectLocks(long count) {
   }
   report("lockObject + unlock, uncontended", count, start, "locks");
 
-  RecursiveLock lock;
+  tovi::values::RecursiveLock lock;
   start = Stopwatch();
   for (long i = 0; i < count; ++i) {
     std::lock_guard guard(lock);

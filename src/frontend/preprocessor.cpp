@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "frontend/icu_regex.h"
+#include "text/utf.h"
 
 namespace tovi::frontend {
 namespace {
@@ -173,15 +174,11 @@ SourceLocation locateInText(std::u16string_view text, std::int32_t index) {
 }
 
 std::u16string fromUtf8(std::string_view utf8) {
-  icu::UnicodeString decoded =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
-  return std::u16string(decoded.getBuffer(), static_cast<std::size_t>(decoded.length()));
+  return text::utf8ToUtf16(utf8);
 }
 
-std::string toUtf8(std::u16string_view text) {
-  std::string out;
-  aliasText(text).toUTF8String(out);
-  return out;
+std::string toUtf8(std::u16string_view utf16) {
+  return text::utf16ToUtf8(utf16);
 }
 
 }  // namespace tovi::frontend

@@ -71,7 +71,8 @@ std::string sourcePosition(const ProgramTree& program, const ParseNode& node) {
   return {};
 }
 
-std::filesystem::path scriptResourcePath(const std::filesystem::path& resource_folder, std::string_view name) {
+std::filesystem::path scriptResourcePath(const std::filesystem::path& resource_folder,
+                                         std::string_view name) {
   return resource_folder / (std::string(name) + ".php");
 }
 

@@ -30,10 +30,12 @@ namespace tovi::frontend {
 
 // The application's script files, by resource name, in the order of their trees in the program tree.
 // Each is "<name>.php" in the resource folder; names with a folder part live in that subfolder.
+// clang-format off
 inline constexpr std::array<std::string_view, 14> kProgramFiles = {
     "larkspire2/preg_split", "larkspire2/style_manager", "larkspire2/css_parser", "larkspire2/html_parser",
     "larkspire2/html_element", "larkspire2/dom", "live_indexing", "cinema_indexing",
     "audio_normalization", "display_settings", "cinema", "player", "tv", "app"};
+// clang-format on
 
 struct LoadedFile {
   std::filesystem::path path;

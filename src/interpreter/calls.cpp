@@ -65,8 +65,9 @@ void callScriptFunctionSub(PHPInterpretation& interpretation, const Value& recei
     // A chain calls its own context ("$x->y()" calls what "$x->y" gave), so that is what to name.
     const bool calledReceiver = functionArgument.isNothing() || functionArgument.isList();
     const std::string where = interpretation.sourcePosition(callSite);
-    interpretation.diagnostic((where.empty() ? "" : where + ": ") + "call of a value that is not a function: " +
-                              describeValue(calledReceiver ? receiver : function));
+    interpretation.diagnostic(
+        (where.empty() ? "" : where + ": ") +
+        "call of a value that is not a function: " + describeValue(calledReceiver ? receiver : function));
     if (callback) interpretation.deliverLater(std::move(callback), Value::undefined());
     return;
   }

@@ -1,10 +1,10 @@
 #include "interpreter/interpretation.h"
 
+#include <algorithm>
 #include <iostream>
-#include <map>
 #include <unordered_set>
 
-#include "interpreter/native_functions.h"
+#include "interpreter/native_binding.h"
 #include "platform/activity_monitor.h"
 
 namespace tovi::interpreter {
@@ -16,25 +16,15 @@ using values::Value;
 
 namespace {
 
-struct FactoryRegistry {
-  std::mutex mutex;
-  std::map<std::string, NativeGlobalFactory, std::less<>> factories;
-};
+// The native globals every interpretation publishes first, in this order.
+constexpr std::string_view kStandardGlobals[] = {"object", "date", "files", "math"};
 
-FactoryRegistry& factoryRegistry() {
-  static FactoryRegistry registry;
-  return registry;
+const NativeGlobalFactory* factoryFor(const std::vector<NativeGlobal>& globals, std::string_view name) {
+  for (const NativeGlobal& global : globals) {
+    if (global.name == name) return &global.factory;
+  }
+  return nullptr;
 }
-
-NativeGlobalFactory factoryFor(std::string_view name) {
-  FactoryRegistry& registry = factoryRegistry();
-  std::lock_guard lock(registry.mutex);
-  auto found = registry.factories.find(name);
-  return found == registry.factories.end() ? NativeGlobalFactory() : found->second;
-}
-
-// The native globals every interpretation publishes, in this order.
-constexpr std::string_view kNativeGlobals[] = {"object", "date", "files", "math"};
 
 class EmptyNativeMap final : public values::Managed {};
 
@@ -42,12 +32,6 @@ class EmptyNativeMap final : public values::Managed {};
 
 Value emptyNativeMap() {
   return Value::opaque(values::make<EmptyNativeMap>());
-}
-
-void PHPInterpretation::setNativeGlobalFactory(std::string_view name, NativeGlobalFactory factory) {
-  FactoryRegistry& registry = factoryRegistry();
-  std::lock_guard lock(registry.mutex);
-  registry.factories[std::string(name)] = std::move(factory);
 }
 
 Ref<PHPInterpretation> PHPInterpretation::create(InterpretationOptions options) {
@@ -72,19 +56,24 @@ void PHPInterpretation::initGlobalContext() {
   globalContext_->setInterpretation(Ref<values::InterpretationLink>(this));
   globalContext_->setInterpretationForObject(Ref<values::InterpretationLink>(this));
 
-  for (std::string_view name : kNativeGlobals) {
-    Ref<PHPScriptObject> object;
-    if (NativeGlobalFactory factory = factoryFor(name)) {
-      object = factory(*this);
-    } else if (name == "object") {
-      object = makeMinimalCoreObject(*this);
-    } else {
-      object = values::newScriptObject();
-    }
-    if (!object) continue;
+  const std::vector<NativeGlobal>& globals = options_.nativeGlobals;
+  auto publishGlobal = [this](std::string_view name, Ref<PHPScriptObject> object) {
+    if (!object) return;
     if (!object->interpretation()) object->setInterpretation(Ref<values::InterpretationLink>(this));
     if (name == "object") mainObjectItem_ = object;
     publish(name, std::move(object));
+  };
+  for (std::string_view name : kStandardGlobals) {
+    if (const NativeGlobalFactory* factory = factoryFor(globals, name); factory && *factory) {
+      publishGlobal(name, (*factory)(*this));
+    } else {
+      publishGlobal(name, name == "object" ? makeMinimalCoreObject(*this) : values::newScriptObject());
+    }
+  }
+  for (const NativeGlobal& global : globals) {
+    if (std::ranges::find(kStandardGlobals, std::string_view(global.name)) != std::end(kStandardGlobals))
+      continue;
+    if (global.factory) publishGlobal(global.name, global.factory(*this));
   }
 
   messagesQueue_ = std::make_unique<platform::ConcurrentQueue>(

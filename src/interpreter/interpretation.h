@@ -27,6 +27,7 @@
 #include "interpreter/chain_links.h"
 #include "interpreter/continuation.h"
 #include "interpreter/control.h"
+#include "interpreter/native_global.h"
 #include "interpreter/operation.h"
 #include "platform/concurrent_queue.h"
 #include "platform/task.h"
@@ -52,11 +53,6 @@ struct ScriptProgram {
   std::function<std::string(const frontend::ParseNode&)> locate;
 };
 
-// Creates a native global ("object", "date", "files", "math") for a new interpretation; the library
-// installs its own factories, the interpreter's defaults give a minimal "object" and empty objects.
-using NativeGlobalFactory =
-    std::function<values::Ref<values::PHPScriptObject>(class PHPInterpretation& interpretation)>;
-
 struct InterpretationOptions {
   // Counts the tasks of the interpretation queue (idle detection); optional.
   platform::ActivityMonitor* monitor = nullptr;
@@ -69,6 +65,10 @@ struct InterpretationOptions {
   // Receives the engine's diagnostics (calls of values that are not functions, ...); default:
   // standard error.
   std::function<void(std::string_view line)> diagnosticSink;
+  // The native globals of this interpretation. "object", "date", "files" and "math" are published
+  // first, in that order: a minimal "object" (interpreter/native_binding.h) and empty objects for
+  // those not listed. Other names follow in list order.
+  std::vector<NativeGlobal> nativeGlobals;
 };
 
 class PHPInterpretation final : public values::InterpretationLink {
@@ -76,10 +76,6 @@ class PHPInterpretation final : public values::InterpretationLink {
   // A new interpretation with its global context (initGlobalContext has run).
   static values::Ref<PHPInterpretation> create(InterpretationOptions options = {});
   ~PHPInterpretation() override;
-
-  // Native globals made for every new interpretation, by variable name; set before creating
-  // interpretations (the library does this once at start-up).
-  static void setNativeGlobalFactory(std::string_view name, NativeGlobalFactory factory);
 
   // ---- Part of the run's life ----
 

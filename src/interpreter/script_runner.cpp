@@ -18,12 +18,12 @@ RunOutcome runScriptProgram(const RunOptions& options) {
   auto mainQueueOwner = std::make_unique<platform::RunLoopMainQueue>(monitorOwner.get());
   platform::ActivityMonitor& monitor = *monitorOwner;
   platform::RunLoopMainQueue& mainQueue = *mainQueueOwner;
-  Ref<PHPInterpretation> interpretation =
-      PHPInterpretation::create({.monitor = &monitor,
-                                 .workers = options.workers,
-                                 .mainQueue = &mainQueue,
-                                 .logSink = options.logSink,
-                                 .diagnosticSink = options.diagnosticSink});
+  Ref<PHPInterpretation> interpretation = PHPInterpretation::create({.monitor = &monitor,
+                                                                     .workers = options.workers,
+                                                                     .mainQueue = &mainQueue,
+                                                                     .logSink = options.logSink,
+                                                                     .diagnosticSink = options.diagnosticSink,
+                                                                     .nativeGlobals = options.nativeGlobals});
 
   auto program = options.files.empty()
                      ? frontend::loadProgram(options.resources, interpretation->messagesQueue())
@@ -35,8 +35,9 @@ RunOutcome runScriptProgram(const RunOptions& options) {
   }
   std::shared_ptr<frontend::ProgramTree> tree = std::move(*program);
   const frontend::ProgramTree* files = tree.get();  // owned by the program with it
-  interpretation->setItemsMain(ScriptProgram{
-      {&tree->root}, {tree}, [files](const frontend::ParseNode& node) { return sourcePosition(*files, node); }});
+  interpretation->setItemsMain(ScriptProgram{{&tree->root}, {tree}, [files](const frontend::ParseNode& node) {
+                                               return sourcePosition(*files, node);
+                                             }});
   if (options.beforeStart) options.beforeStart(*interpretation);
 
   auto completed = std::make_shared<std::atomic<bool>>(false);

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "values/managed.h"
+#include "interpreter/native_global.h"
 
 namespace tovi::interpreter {
 
@@ -36,6 +36,9 @@ struct RunOptions {
   unsigned workers = 0;
   std::function<void(std::string_view line)> logSink;         // default: standard output
   std::function<void(std::string_view line)> diagnosticSink;  // default: standard error
+  // The interpretation's native globals (library::nativeGlobals gives the library's); empty: the
+  // interpreter's minimal "object".
+  std::vector<NativeGlobal> nativeGlobals;
   // Called with the interpretation after its program is set and before it starts (tests publish
   // native objects here), and after the run has ended, before it is disposed (tests inspect it).
   std::function<void(PHPInterpretation&)> beforeStart;

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "interpreter/interpretation.h"
-#include "library/native_binding.h"
+#include "interpreter/native_binding.h"
 #include "values/json_conversion.h"
 #include "values/text.h"
 

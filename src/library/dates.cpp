@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "interpreter/native_binding.h"
 #include "library/calendar.h"
 #include "library/date_facts.h"
-#include "library/native_binding.h"
 #include "values/operators.h"
 #include "values/resolution.h"
 #include "values/text.h"

@@ -1,5 +1,7 @@
 #include "library/headless_host.h"
 
+#include <iostream>
+
 #include "interpreter/interpretation.h"
 #include "values/text.h"
 
@@ -22,6 +24,20 @@ class HeadlessWebSocketServer final : public WebSocketServerHandle {
 };
 
 }  // namespace
+
+HeadlessHost::HeadlessHost(HeadlessHostOptions options) : options_(std::move(options)) {}
+
+HostServices HeadlessHost::services(HeadlessHostOptions options) {
+  return HostServices::allOf(std::make_shared<HeadlessHost>(std::move(options)));
+}
+
+void HeadlessHost::diagnostic(std::string_view line) const {
+  if (options_.diagnosticSink) {
+    options_.diagnosticSink(line);
+  } else {
+    std::cerr << line << std::endl;
+  }
+}
 
 values::Value HeadlessHost::getLayout(PHPInterpretation& interpretation) {
   interpretation.diagnostic("host: get_layout (no window: NULL)");
@@ -52,6 +68,16 @@ std::shared_ptr<WebSocketServerHandle> HeadlessHost::startWebSocketServer(
   std::string address = host + ":" + values::utf16ToUtf8(values::numberToText(port));
   interpretation.diagnostic("host: set_ws_server " + address + " (no server)");
   return std::make_shared<HeadlessWebSocketServer>(interpretation, std::move(address));
+}
+
+void HeadlessHost::revealInFileViewer(const std::string& path) {
+  diagnostic("host: open_folder " + path + " (no file manager)");
+}
+
+void HeadlessHost::choosePath(const PathRequest& request,
+                              std::function<void(std::vector<std::string> chosen)> completion) {
+  diagnostic("host: picker in " + request.startPath + " (no panel: cancelled)");
+  if (completion) completion({});
 }
 
 }  // namespace tovi::library

@@ -7,10 +7,10 @@
 #include "interpreter/calls.h"
 #include "interpreter/classes.h"
 #include "interpreter/interpretation.h"
+#include "interpreter/native_binding.h"
 #include "interpreter/value_description.h"
 #include "library/http_request.h"
 #include "library/list_algorithms.h"
-#include "library/native_binding.h"
 #include "library/object_edits.h"
 #include "library/regex.h"
 #include "library/script_sort.h"
@@ -73,19 +73,19 @@ Ref<PHPIncludedObjects> includedObjects(NativeCall& call) {
 Value getLayout(NativeCall& call) {
   Ref<PHPIncludedObjects> self = includedObjects(call);
   if (!self || !call.interpretation()) return nullText();
-  return self->host().getLayout(*call.interpretation());
+  return self->window().getLayout(*call.interpretation());
 }
 
 Value enterFullscreen(NativeCall& call) {
   if (Ref<PHPIncludedObjects> self = includedObjects(call); self && call.interpretation()) {
-    self->host().enterFullscreen(*call.interpretation());
+    self->window().enterFullscreen(*call.interpretation());
   }
   return Value::integer(1);
 }
 
 Value quitApplication(NativeCall& call) {
   if (Ref<PHPIncludedObjects> self = includedObjects(call); self && call.interpretation()) {
-    self->host().quitApplication(*call.interpretation());
+    self->window().quitApplication(*call.interpretation());
   }
   return Value();
 }
@@ -94,7 +94,7 @@ Value sendResult(NativeCall& call) {
   Ref<PHPIncludedObjects> self = includedObjects(call);
   if (!self || !call.interpretation()) return Value();
   const std::string encoded = base64Encode(percentEncodeQuery(utf8(call.text(0))));
-  self->host().sendResult(*call.interpretation(), "app.receive_messages('" + encoded + "');");
+  self->page().sendResult(*call.interpretation(), "app.receive_messages('" + encoded + "');");
   return Value();
 }
 
@@ -102,7 +102,7 @@ Value send(NativeCall& call) {
   Ref<PHPIncludedObjects> self = includedObjects(call);
   if (!self || !call.interpretation()) return Value();
   Ref<PHPScriptFunction> callback(call.function(2));
-  self->host().send(*call.interpretation(), utf8(call.text(0)), values::interpretationToJSON(call[1]),
+  self->page().send(*call.interpretation(), utf8(call.text(0)), values::interpretationToJSON(call[1]),
                     std::move(callback));
   return Value();
 }
@@ -111,7 +111,7 @@ Value setWsServer(NativeCall& call) {
   Ref<PHPIncludedObjects> self = includedObjects(call);
   if (!self || !call.interpretation()) return Value::integer(1);
   self->replaceWebSocketServer(nullptr);
-  self->replaceWebSocketServer(self->host().startWebSocketServer(
+  self->replaceWebSocketServer(self->webSocketServers().startWebSocketServer(
       *call.interpretation(), utf8(call.text(0)), call.number(1), Ref<PHPScriptFunction>(call.function(2))));
   return Value::integer(1);
 }
@@ -502,7 +502,9 @@ constexpr NativeFunctionEntry kCoreFunctions[] = {
 
 }  // namespace
 
-PHPIncludedObjects::PHPIncludedObjects(std::shared_ptr<HostInterface> host) : host_(std::move(host)) {}
+PHPIncludedObjects::PHPIncludedObjects(std::shared_ptr<WindowHost> window, std::shared_ptr<PageHost> page,
+                                       std::shared_ptr<WebSocketServers> webSocketServers)
+    : window_(std::move(window)), page_(std::move(page)), webSocketServers_(std::move(webSocketServers)) {}
 
 PHPIncludedObjects::~PHPIncludedObjects() = default;
 

@@ -1,7 +1,7 @@
 #pragma once
 // "object" (`PHPIncludedObjects`): the core built-ins of scripts, with the members "regex" and
-// "strings". Built-ins that reach the window, the page or the WebSocket server go through the host
-// (host_interface.h).
+// "strings". Built-ins that reach the window, the page or the WebSocket servers go through the host
+// interfaces of those concerns.
 //
 // Choices where a built-in meets input it has no result for (each also writes a log line):
 // - "partition", "merge_arrays", "concat", "join" and "array_unique" treat an argument that is not a
@@ -20,7 +20,9 @@
 #include <mutex>
 #include <string>
 
-#include "library/host_interface.h"
+#include "library/page_host.h"
+#include "library/websocket_servers.h"
+#include "library/window_host.h"
 #include "values/json_conversion.h"
 #include "values/script_function.h"
 
@@ -28,7 +30,8 @@ namespace tovi::library {
 
 class PHPIncludedObjects final : public values::PHPScriptObject {
  public:
-  explicit PHPIncludedObjects(std::shared_ptr<HostInterface> host);
+  PHPIncludedObjects(std::shared_ptr<WindowHost> window, std::shared_ptr<PageHost> page,
+                     std::shared_ptr<WebSocketServers> webSocketServers);
   ~PHPIncludedObjects() override;
 
   // Empty containers and the context's interpretation, the built-ins in order, then "regex" and
@@ -37,7 +40,9 @@ class PHPIncludedObjects final : public values::PHPScriptObject {
   // Also lets go of the WebSocket server (the end of a run empties every object this way).
   void initArrays() override;
 
-  HostInterface& host() const noexcept { return *host_; }
+  WindowHost& window() const noexcept { return *window_; }
+  PageHost& page() const noexcept { return *page_; }
+  WebSocketServers& webSocketServers() const noexcept { return *webSocketServers_; }
 
   // `serverWebsockets`: closes the current server, if any, and keeps the new one.
   void replaceWebSocketServer(std::shared_ptr<WebSocketServerHandle> server);
@@ -52,7 +57,9 @@ class PHPIncludedObjects final : public values::PHPScriptObject {
   static void sanitizeObjects(values::PlainData& list);
 
  private:
-  const std::shared_ptr<HostInterface> host_;
+  const std::shared_ptr<WindowHost> window_;
+  const std::shared_ptr<PageHost> page_;
+  const std::shared_ptr<WebSocketServers> webSocketServers_;
 
   mutable std::mutex mutex_;
   // -- protected by mutex_

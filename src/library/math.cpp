@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "library/native_binding.h"
+#include "interpreter/native_binding.h"
 #include "values/operators.h"
 #include "values/text.h"
 

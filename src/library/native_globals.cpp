@@ -13,6 +13,8 @@ using values::Ref;
 
 namespace {
 
+// A factory that makes a T from the arguments (copies of the host interfaces it uses) and initialises
+// it with the interpretation's global context.
 template <typename T, typename... Args>
 interpreter::NativeGlobalFactory factoryOf(Args... args) {
   return [args...](interpreter::PHPInterpretation& interpretation) -> Ref<PHPScriptObject> {
@@ -24,11 +26,12 @@ interpreter::NativeGlobalFactory factoryOf(Args... args) {
 
 }  // namespace
 
-void installNativeGlobals(std::shared_ptr<HostInterface> host) {
-  interpreter::PHPInterpretation::setNativeGlobalFactory("object",
-                                                         factoryOf<PHPIncludedObjects>(std::move(host)));
-  interpreter::PHPInterpretation::setNativeGlobalFactory("date", factoryOf<PHPDates>());
-  interpreter::PHPInterpretation::setNativeGlobalFactory("math", factoryOf<PHPMath>());
+std::vector<interpreter::NativeGlobal> nativeGlobals(const HostServices& host) {
+  return {
+      {"object", factoryOf<PHPIncludedObjects>(host.window, host.page, host.webSocketServers)},
+      {"date", factoryOf<PHPDates>()},
+      {"math", factoryOf<PHPMath>()},
+  };
 }
 
 void publishDatabases(interpreter::PHPInterpretation& interpretation) {

@@ -1,15 +1,18 @@
 #pragma once
-// Installs the library's native globals for every interpretation created afterwards: "object"
-// (`PHPIncludedObjects`, with "regex" and "strings"), "date" (`PHPDates`) and "math" (`PHPMath`),
-// each initialised with the interpretation's global context. Call once at start-up, before the first
-// interpretation is created:
+// The library's native globals, made anew for each interpretation from the host it is given:
+// "object" (`PHPIncludedObjects`, with "regex" and "strings"), "date" (`PHPDates`) and "math"
+// (`PHPMath`), each initialised with the interpretation's global context.
 //
-//   library::installNativeGlobals(std::make_shared<library::HeadlessHost>());   // tovi-script
-//   library::installNativeGlobals(applicationHost);                             // the app
+//   interpreter::InterpretationOptions options;
+//   options.nativeGlobals = library::nativeGlobals(HeadlessHost::services());   // tovi-script, tests
+//   options.nativeGlobals = library::nativeGlobals(applicationServices);         // the app
+//
+// To add a global, add its factory to the table in native_globals.cpp.
 
-#include <memory>
+#include <vector>
 
-#include "library/host_interface.h"
+#include "interpreter/native_global.h"
+#include "library/host_services.h"
 
 namespace tovi::interpreter {
 class PHPInterpretation;
@@ -17,7 +20,7 @@ class PHPInterpretation;
 
 namespace tovi::library {
 
-void installNativeGlobals(std::shared_ptr<HostInterface> host);
+std::vector<interpreter::NativeGlobal> nativeGlobals(const HostServices& host);
 
 // Opens the three databases in the user's data folder and publishes "data" in the interpretation.
 // The app and `tovi-script run` call it once the program is loaded, before it starts.

@@ -6,7 +6,7 @@
 #include <memory>
 #include <utility>
 
-#include "library/native_binding.h"
+#include "interpreter/native_binding.h"
 #include "values/json_conversion.h"
 #include "values/text.h"
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <unordered_set>
 
-#include "library/native_binding.h"
+#include "interpreter/native_binding.h"
 #include "values/json_conversion.h"
 #include "values/operators.h"
 #include "values/text.h"

@@ -1,11 +1,7 @@
 #pragma once
-// Recursive locks for objects shared between workers.
-//
-// RecursiveLock is embedded in objects that own their lock (script objects, contexts):
-//   std::lock_guard guard(object.lock);
-//
-// lockObject(key) locks by object identity, for objects that carry no lock of their own; the same
-// thread may lock a key again. A lock exists only while someone holds or waits for it:
+// Recursive locks keyed by object identity, for objects that carry no lock of their own (objects that
+// own one embed values::RecursiveLock). The same thread may lock a key again; a lock exists only while
+// someone holds or waits for it:
 //   {
 //     ObjectLockGuard guard = lockObject(player);
 //     ...
@@ -15,16 +11,6 @@
 #include <mutex>
 
 namespace tovi::platform {
-
-class RecursiveLock {
- public:
-  void lock() { mutex_.lock(); }
-  bool try_lock() { return mutex_.try_lock(); }
-  void unlock() { mutex_.unlock(); }
-
- private:
-  std::recursive_mutex mutex_;
-};
 
 class ObjectLockTable;
 

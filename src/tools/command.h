@@ -12,8 +12,8 @@ namespace tovi::tools {
 // Exit codes shared by every subcommand.
 enum ExitCode : int {
   kExitOk = 0,
-  kExitFailure = 1,    // the input was read but did not pass (parse failure, script error)
-  kExitUsage = 2,      // unknown command or option, unreadable file, or `run` timed out
+  kExitFailure = 1,  // the input was read but did not pass (parse failure, script error)
+  kExitUsage = 2,    // unknown command or option, unreadable file, or `run` timed out
 };
 
 struct CommandContext {

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "interpreter/script_runner.h"
+#include "library/headless_host.h"
 #include "library/native_globals.h"
 #include "tools/command.h"
 
@@ -58,6 +59,9 @@ int runRun(const CommandContext& context) {
   std::ostream& err = context.err;
   options.logSink = [&out](std::string_view line) { out << line << '\n'; };
   options.diagnosticSink = [&err](std::string_view line) { err << "tovi-script: " << line << '\n'; };
+  // The native library, with a host that has no window.
+  options.nativeGlobals = library::nativeGlobals(library::HeadlessHost::services(
+      {.resourceFolder = options.resources.string(), .diagnosticSink = options.diagnosticSink}));
   // As the app does: the databases open once the program is loaded, before it starts.
   options.beforeStart = [](interpreter::PHPInterpretation& interpretation) {
     library::publishDatabases(interpretation);

@@ -1,10 +1,7 @@
 #include <iostream>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "library/headless_host.h"
-#include "library/native_globals.h"
 #include "tools/command.h"
 
 namespace {
@@ -23,8 +20,6 @@ void printHelp(std::ostream& out) {
 
 int main(int argc, char** argv) {
   using namespace tovi::tools;
-  // Every interpretation of this process gets the native library, with a host that has no window.
-  tovi::library::installNativeGlobals(std::make_shared<tovi::library::HeadlessHost>());
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
     printHelp(std::cerr);

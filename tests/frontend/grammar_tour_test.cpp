@@ -9,7 +9,8 @@ namespace tovi::frontend {
 namespace {
 
 TEST(GrammarTour, Parses) {
-  const std::filesystem::path path = std::filesystem::path(TOVI_SOURCE_DIR) / "tests/scripts/grammar_tour.php";
+  const std::filesystem::path path =
+      std::filesystem::path(TOVI_SOURCE_DIR) / "tests/scripts/grammar_tour.php";
   auto text = platform::readTextFile(path);
   ASSERT_TRUE(text.ok()) << text.error();
   ParsedFile parsed = parseFile(*text);

@@ -31,7 +31,8 @@ class ProgramLoaderTest : public ::testing::Test {
     for (std::size_t i = 0; i < kProgramFiles.size(); ++i) {
       std::string text;
       std::size_t statements = (kProgramFiles.size() - i) * 200;
-      for (std::size_t s = 0; s < statements; ++s) text += "$file_" + std::to_string(i) + " = " + std::to_string(s) + ";\n";
+      for (std::size_t s = 0; s < statements; ++s)
+        text += "$file_" + std::to_string(i) + " = " + std::to_string(s) + ";\n";
       write(kProgramFiles[i], text);
     }
   }

@@ -9,11 +9,11 @@
 #include <mutex>
 #include <thread>
 
-#include "support/script_fixtures.h"
 #include "frontend/parse_file.h"
 #include "interpreter/calls.h"
 #include "interpreter/interpretation.h"
-#include "interpreter/native_functions.h"
+#include "interpreter/native_binding.h"
+#include "support/script_fixtures.h"
 #include "values/resolution.h"
 #include "values/script_function.h"
 #include "values/value_list.h"

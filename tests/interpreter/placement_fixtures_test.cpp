@@ -30,7 +30,9 @@ std::string placementName(Placement placement) {
   return {};
 }
 
-void PrintTo(Placement placement, std::ostream* out) { *out << placementName(placement); }
+void PrintTo(Placement placement, std::ostream* out) {
+  *out << placementName(placement);
+}
 
 std::string indented(const std::string& body) {
   std::istringstream lines(body);

@@ -1,11 +1,11 @@
 // Script fixtures: each program in data/ carries its expected output in an "expect:" block comment and
 // is run as `tovi-script run` runs it. One test per program.
+#include "support/script_fixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-
-#include "support/script_fixtures.h"
 
 namespace tovi::interpreter::testing {
 namespace {
@@ -16,12 +16,14 @@ class ScriptFixture : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(ScriptFixture, WritesItsExpectedOutput) {
   const std::filesystem::path path = std::filesystem::path(TOVI_TEST_DATA_DIR) / (GetParam() + ".php");
-  const std::vector<std::string> expected = expectedLines(readFile(path));
+  const std::string source = readFile(path);
+  const std::vector<std::string> expected = expectedLines(source);
   ASSERT_FALSE(expected.empty()) << path << " has no expect: block";
   const ScriptRun run = runFile(path);
   EXPECT_EQ(run.outcome.status, RunStatus::completed) << run.outcome.message;
   EXPECT_EQ(run.lines, expected);
-  EXPECT_TRUE(run.diagnostics.empty()) << run.diagnostics.front();
+  EXPECT_TRUE(diagnosticsAsExpected(run.diagnostics, expectedDiagnostics(source)))
+      << ::testing::PrintToString(run.diagnostics);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ScriptFixture, ::testing::ValuesIn(fixtureNames(TOVI_TEST_DATA_DIR)),

@@ -70,7 +70,7 @@ ScriptRun runWithDatabases(const fs::path& program, const fs::path& folder) {
   options.beforeStart = [folder](interpreter::PHPInterpretation& interpretation) {
     openDatabases(interpretation, folder);
   };
-  return runScriptFile(program, nullptr, std::move(options));
+  return runScriptFile(program, {}, std::move(options));
 }
 
 ScriptRun runSourceWithDatabases(const std::string& name, const std::string& source, const fs::path& folder) {
@@ -294,7 +294,7 @@ $db = $data->fetch('cinema');
 $db->execute('CREATE TABLE t (a TEXT)');
 $object->log($db->table_columns('t'));
 )"),
-                                      nullptr, std::move(options));
+                                      {}, std::move(options));
   EXPECT_EQ(run.lines, std::vector<std::string>{"[\"a\"]"});
   ASSERT_EQ(connections.size(), 3u);
   for (const std::weak_ptr<DBConnection>& connection : connections) EXPECT_TRUE(connection.expired());

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 #include "interpreter/interpretation.h"
 #include "library/included_objects.h"
@@ -13,8 +14,11 @@
 namespace tovi::library::testing {
 namespace {
 
-class RecordingHost final : public HostInterface {
+class RecordingHost final : public WindowHost, public PageHost, public WebSocketServers {
  public:
+  explicit RecordingHost(std::u16string layout = u"the layout") : layout_(std::move(layout)) {}
+  HostServices services(const std::shared_ptr<RecordingHost>& self) { return {self, self, self, nullptr}; }
+
   struct Server final : WebSocketServerHandle {
     Server(RecordingHost& host, std::string address) : host(host), address(std::move(address)) {}
     void close() override { host.record("close " + address); }
@@ -24,7 +28,7 @@ class RecordingHost final : public HostInterface {
 
   values::Value getLayout(interpreter::PHPInterpretation&) override {
     record("get_layout");
-    return values::Value::text(u"the layout");
+    return values::Value::text(layout_);
   }
   void enterFullscreen(interpreter::PHPInterpretation&) override { record("enter_fullscreen"); }
   void quitApplication(interpreter::PHPInterpretation&) override { record("quit_application"); }
@@ -53,6 +57,7 @@ class RecordingHost final : public HostInterface {
   }
 
  private:
+  const std::u16string layout_;
   mutable std::mutex mutex_;
   std::vector<std::string> calls_;
 };
@@ -69,7 +74,7 @@ $object->log($object->set_ws_server('127.0.0.1', '8099', function($event) { retu
 $object->log($object->set_ws_server('0.0.0.0', 9000, function($event) { return 1; }));
 $object->quit_application();
 )",
-                                  host);
+                                  host->services(host));
   EXPECT_EQ(run.outcome.status, interpreter::RunStatus::completed) << run.outcome.message;
   EXPECT_EQ(run.lines, (std::vector<std::string>{"the layout", "1", "1", "1"}));
   const std::string page = "app.receive_messages('" + base64Encode("50%25%20done%20&%20more") + "');";
@@ -78,6 +83,27 @@ $object->quit_application();
                 "get_layout", "enter_fullscreen", R"(send show {"a":1,"list":[1,"two"]} with callback)",
                 "send plain [3]", "send_result " + page, "start 127.0.0.1:8099 with callback",
                 "close 127.0.0.1:8099", "start 0.0.0.0:9000 with callback", "quit_application"}));
+}
+
+TEST(HostBuiltins, EachInterpretationAsksItsOwnHost) {
+  // Two interpretations at once in one process, as the app after "reload_app" or tests side by side.
+  const std::string program = R"(
+$object->log($object->get_layout());
+$object->send('hello', [1]);
+$object->set_ws_server('127.0.0.1', 8099, function($event) { return 1; });
+)";
+  auto first = std::make_shared<RecordingHost>(u"first layout");
+  auto second = std::make_shared<RecordingHost>(u"second layout");
+  ScriptRun firstRun;
+  ScriptRun secondRun;
+  std::thread other([&] { secondRun = runScript("second_host", program, second->services(second)); });
+  firstRun = runScript("first_host", program, first->services(first));
+  other.join();
+  EXPECT_EQ(firstRun.lines, std::vector<std::string>{"first layout"});
+  EXPECT_EQ(secondRun.lines, std::vector<std::string>{"second layout"});
+  const std::vector<std::string> calls{"get_layout", "send hello [1]", "start 127.0.0.1:8099 with callback"};
+  EXPECT_EQ(first->calls(), calls);
+  EXPECT_EQ(second->calls(), calls);
 }
 
 TEST(HostBuiltins, HeadlessHostLogsWhatWasAsked) {
@@ -110,7 +136,7 @@ $object->set_app_property('volume', 7);
 $object->set_app_property('window', ['w' => 800, 'full' => 1]);
 $object->set_app_property('volume', 8);
 )";
-  const ScriptRun run = runScriptFile(path, nullptr, options);
+  const ScriptRun run = runScriptFile(path, {}, options);
   EXPECT_EQ(run.outcome.status, interpreter::RunStatus::completed) << run.outcome.message;
   EXPECT_EQ(values::writeCompactJson(properties), R"({"volume":8,"window":{"w":800,"full":1}})");
 }

@@ -26,8 +26,8 @@ using values::Value;
 class NativeCalls : public ::testing::Test {
  protected:
   void SetUp() override {
-    installNativeGlobals(std::make_shared<HeadlessHost>());
     interpreter::InterpretationOptions options;
+    options.nativeGlobals = nativeGlobals(HeadlessHost::services());
     options.diagnosticSink = [this](std::string_view line) {
       std::lock_guard lock(mutex_);
       diagnostics_.emplace_back(line);

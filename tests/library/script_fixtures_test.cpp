@@ -22,11 +22,14 @@ class ScriptFixture : public ::testing::TestWithParam<std::string> {
 
 TEST_P(ScriptFixture, WritesItsExpectedOutput) {
   const std::filesystem::path path = std::filesystem::path(TOVI_TEST_DATA_DIR) / (GetParam() + ".php");
-  const std::vector<std::string> expected = expectedLines(readFile(path));
+  const std::string source = readFile(path);
+  const std::vector<std::string> expected = expectedLines(source);
   ASSERT_FALSE(expected.empty()) << path << " has no expect: block";
   const ScriptRun run = runScriptFile(path);
   EXPECT_EQ(run.outcome.status, interpreter::RunStatus::completed) << run.outcome.message;
   EXPECT_EQ(run.lines, expected);
+  EXPECT_TRUE(diagnosticsAsExpected(run.diagnostics, expectedDiagnostics(source)))
+      << ::testing::PrintToString(run.diagnostics);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ScriptFixture, ::testing::ValuesIn(fixtureNames(TOVI_TEST_DATA_DIR)),

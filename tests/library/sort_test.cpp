@@ -14,7 +14,7 @@ TEST(Sort, CompletesOnASingleWorker) {
   interpreter::RunOptions options;
   options.workers = 1;
   const std::filesystem::path path = std::filesystem::path(TOVI_TEST_DATA_DIR) / "sort.php";
-  const ScriptRun run = runScriptFile(path, nullptr, options);
+  const ScriptRun run = runScriptFile(path, {}, options);
   EXPECT_EQ(run.outcome.status, interpreter::RunStatus::completed) << run.outcome.message;
   EXPECT_EQ(run.lines, expectedLines(readFile(path)));
 }
@@ -58,7 +58,7 @@ $object->log($done['sort0'] + $done['sort1'] + $done['sort2'] + $done['sort3']);
     const std::filesystem::path path =
         std::filesystem::temp_directory_path() / "tovi-library-parallel-sorts.php";
     std::ofstream(path) << source;
-    const ScriptRun run = runScriptFile(path, nullptr, options);
+    const ScriptRun run = runScriptFile(path, {}, options);
     EXPECT_EQ(run.outcome.status, interpreter::RunStatus::completed) << run.outcome.message;
     EXPECT_EQ(run.lines, (std::vector<std::string>{"4"})) << workers << " workers";
   }

@@ -86,15 +86,12 @@ TEST(ObjectLockTest, GuardMovesOwnership) {
   other.join();
 }
 
-TEST(ObjectLockTest, ProcessTableAndEmbeddedLock) {
+TEST(ObjectLockTest, ProcessTable) {
   int object = 0;
   {
     ObjectLockGuard guard = lockObject(&object);
     ObjectLockGuard again = lockObject(&object);
   }
-  RecursiveLock lock;
-  std::lock_guard outer(lock);
-  std::lock_guard inner(lock);
 }
 
 }  // namespace

@@ -52,16 +52,63 @@ std::string readFile(const std::filesystem::path& path) {
   return text.str();
 }
 
+namespace {
+
+// The texts of the "/* <marker> text */" comments that end lines, in file order, from `from` on.
+std::vector<std::string> trailingComments(const std::string& source, std::size_t from,
+                                          std::string_view marker) {
+  std::vector<std::string> found;
+  const std::string opening = "/* " + std::string(marker);
+  std::istringstream rest(source.substr(from));
+  for (std::string line; std::getline(rest, line);) {
+    const std::size_t at = line.find(opening);
+    const std::size_t close = line.rfind("*/");
+    if (at == std::string::npos || close == std::string::npos || close < at + opening.size()) continue;
+    std::string text = line.substr(at + opening.size(), close - at - opening.size());
+    if (text.starts_with(' ')) text.erase(0, 1);
+    if (text.ends_with(' ')) text.pop_back();
+    found.push_back(std::move(text));
+  }
+  return found;
+}
+
+// Where the comment that opens the file ends (after its "*/"), or 0 when the file opens with none.
+std::size_t leadingCommentEnd(const std::string& source) {
+  const std::size_t open = source.find_first_not_of(" \t\r\n");
+  if (open == std::string::npos || source.compare(open, 2, "/*") != 0) return 0;
+  const std::size_t end = source.find("*/", open);
+  return end == std::string::npos ? 0 : end + 2;
+}
+
+}  // namespace
+
 std::vector<std::string> expectedLines(const std::string& source) {
   std::vector<std::string> lines;
+  const std::size_t blockEnd = leadingCommentEnd(source);
   const std::size_t marker = source.find("expect:");
-  if (marker == std::string::npos) return lines;
-  const std::size_t start = source.find('\n', marker);
-  const std::size_t end = source.find("*/", marker);
-  if (start == std::string::npos || end == std::string::npos || end < start) return lines;
-  std::istringstream block(source.substr(start + 1, end - start - 1));
-  for (std::string line; std::getline(block, line);) lines.push_back(line);
+  if (blockEnd > 0 && marker != std::string::npos && marker < blockEnd) {
+    const std::size_t start = source.find('\n', marker);
+    const std::size_t end = blockEnd - 2;
+    if (start != std::string::npos && start < end) {
+      std::istringstream block(source.substr(start + 1, end - start - 1));
+      for (std::string line; std::getline(block, line);) lines.push_back(line);
+    }
+  }
+  for (std::string& line : trailingComments(source, blockEnd, "expect:")) lines.push_back(std::move(line));
   return lines;
+}
+
+std::vector<std::string> expectedDiagnostics(const std::string& source) {
+  return trailingComments(source, leadingCommentEnd(source), "diagnostic:");
+}
+
+bool diagnosticsAsExpected(const std::vector<std::string>& diagnostics,
+                           const std::vector<std::string>& expected) {
+  if (diagnostics.size() != expected.size()) return false;
+  for (const std::string& text : expected) {
+    if (!anyContains(diagnostics, text)) return false;
+  }
+  return true;
 }
 
 std::vector<std::string> fixtureNames(const std::filesystem::path& folder) {

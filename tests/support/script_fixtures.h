@@ -25,8 +25,15 @@ ScriptRun runFile(const std::filesystem::path& path, interpreter::RunOptions opt
 std::filesystem::path writeTemporaryScript(const std::string& name, const std::string& text);
 
 std::string readFile(const std::filesystem::path& path);
-// The lines of the "expect:" block of a fixture, up to the "*/" that closes the comment.
+// The "log" lines a fixture must write: those of the "expect:" block in the comment that opens it (up
+// to its "*/"), then those written next to the statements that print them, `... /* expect: text */`.
 std::vector<std::string> expectedLines(const std::string& source);
+// The diagnostics a fixture must write, one `... /* diagnostic: text */` per diagnostic line, next to the
+// statement that writes it; the text is a part of the line.
+std::vector<std::string> expectedDiagnostics(const std::string& source);
+// True when there are as many diagnostics as expected texts and each text is in one of them.
+bool diagnosticsAsExpected(const std::vector<std::string>& diagnostics,
+                           const std::vector<std::string>& expected);
 // The names (without ".php") of the fixture programs in a folder, sorted.
 std::vector<std::string> fixtureNames(const std::filesystem::path& folder);
 

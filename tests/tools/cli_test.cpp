@@ -1,11 +1,11 @@
 // The tovi-script command-line contract: exit codes and messages that tests and users rely on.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 

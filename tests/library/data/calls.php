@@ -55,7 +55,7 @@ while ($done == 0) {
 }
 $object->log($seen);
 $object->log($source['k']);
-$object->log($object->typeof($object->dispatch($f, 'not a list')));
+$object->log($object->typeof($object->dispatch($f, 'not a list')));  /* diagnostic: dispatch: the data the text 'not a list' is not a list */
 $holder = ['visible' => 1];
 $object->set_dict_value($holder, 'raw', 'r');
 $object->log($object->get_dict_value($holder, 'raw'));

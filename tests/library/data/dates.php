@@ -48,7 +48,7 @@ $object->log($date->diff_from_now('2024-05-01 20:15:00 +0200', '2024-05-03 08:15
 $object->log($date->diff_from_now('2024-05-03 08:15:00 +0200', '2024-05-01 20:15:00 +0200'));
 $object->log($date->diff_from_now('2024-05-01 20:15:00 +0200', '2024-05-01 20:15:00 +0000', 1));
 $object->log($date->diff_from_now($date->get_date('yyyy-MM-dd HH:mm:ss Z', 0, 0, 0 - 1)));
-$object->log($object->typeof($date->diff_from_now('yesterday')));
+$object->log($object->typeof($date->diff_from_now('yesterday')));  /* diagnostic: diff_from_now: 'yesterday' is not a date */
 $object->log($date->month_days(2024, 2));
 $object->log($date->month_days(2023, 2));
 $april = $date->get_month(2024, 4);

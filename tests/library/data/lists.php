@@ -82,7 +82,7 @@ $object->log($w);
 $s = [1, 2, 3, 4, 5];
 $object->log($object->splice($s, 1, 2));
 $object->log($s);
-$object->log($object->splice($s, 2, 10));
+$object->log($object->splice($s, 2, 10));  /* diagnostic: splice: range (2, 10) cut to a list of 3 items */
 $object->log($s);
 $j = $object->fromJSON('[{"a":1,"b":null},{"a":1,"b":""},"",{},"x","x",2]');
 $object->log($object->array_unique($j));

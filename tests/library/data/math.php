@@ -31,7 +31,7 @@ $object->log($math->mod(7, 3));
 $object->log($math->mod(-7, 3));
 $object->log($math->mod('7.9', 2));
 $object->log($math->mod('12 apples', '5'));
-$object->log($object->typeof($math->mod(7, 0)));
+$object->log($object->typeof($math->mod(7, 0)));  /* diagnostic: mod: the divisor of 7 is 0 */
 $object->log($math->round('2.5'));
 $object->log($math->round('-2.5'));
 $object->log($math->round('2.4999'));
@@ -57,10 +57,10 @@ for ($i = 0; $i < 300; $i++) {
 }
 $object->log($outside);
 $object->log($seen[1] + $seen[2] + $seen[3] + $seen[4] + $seen[5] + $seen[6]);
-$swapped = $math->random_number(6, 4);
+$swapped = $math->random_number(6, 4);  /* diagnostic: random_number: max 4 is below min 6 */
 $object->log($swapped > 3 && $swapped < 7);
 $object->log($math->random_int(1));
-$object->log($object->typeof($math->random_int(0)));
+$object->log($object->typeof($math->random_int(0)));  /* diagnostic: random_int: n is 0 */
 $small = $math->random_int(3);
 $plus = $small + 1;
 $object->log($plus > 0 && $small < 3);

@@ -45,8 +45,8 @@ $s = $object->strings;
 $object->log($s->substr('abcdef', 2));
 $object->log($s->substr('abcdef', 2, 3));
 $object->log($s->substr('abcdef', 0, 0) . '|');
-$object->log($s->substr('abcdef', 4, 10));
-$object->log($s->substr('abcdef', 9) . '|');
+$object->log($s->substr('abcdef', 4, 10));  /* diagnostic: substr: range (4, 10) cut */
+$object->log($s->substr('abcdef', 9) . '|');  /* diagnostic: substr: range (9, -3) cut */
 $object->log($s->strpos('hello', 'l'));
 $object->log($s->strpos('hello', 'z'));
 $object->log($s->compare('a', 'b'));
@@ -63,7 +63,7 @@ $object->log($s->is_numeric('٣٤'));
 $object->log($s->is_numeric(''));
 $object->log($s->replace_range('abcdef', 'X', 1, 2));
 $object->log($s->replace_range('abcdef', 'X', 1, 2, 1));
-$object->log($s->replace_range('abcdef', 'X', 5, 4));
+$object->log($s->replace_range('abcdef', 'X', 5, 4));  /* diagnostic: replace_range: range (5, 4) cut */
 $object->log($s->join([1, 'x', '2.5'], '-'));
 $none = [];
 $object->log($s->join($none, '-') . '|');

@@ -1,13 +1,16 @@
-#include "library/native_binding.h"
+#include "interpreter/native_binding.h"
 
 #include <cmath>
 #include <limits>
 
+#include "interpreter/classes.h"
 #include "interpreter/interpretation.h"
-#include "interpreter/native_functions.h"
+#include "interpreter/value_description.h"
 #include "values/operators.h"
+#include "values/resolution.h"
+#include "values/transient_values.h"
 
-namespace tovi::library {
+namespace tovi::interpreter {
 
 using values::PHPScriptFunction;
 using values::PHPScriptObject;
@@ -29,7 +32,7 @@ NativeCall::NativeCall(const values::ValueList& parameterValues, PHPScriptFuncti
   if (!parameterValues.empty() && parameterValues.items[0].isList()) {
     arguments_ = parameterValues.items[0].asList();
   }
-  interpretation_ = static_cast<interpreter::PHPInterpretation*>(link_.get());
+  interpretation_ = static_cast<PHPInterpretation*>(link_.get());
 }
 
 const Value& NativeCall::operator[](std::size_t index) const noexcept {
@@ -101,7 +104,7 @@ void registerNativeFunctions(PHPScriptObject& object, std::span<const NativeFunc
   // of the function rebound to another object (stored through a reference) still finds its own.
   const values::WeakRef<PHPScriptObject> owner(&object);
   for (const NativeFunctionEntry& entry : entries) {
-    interpreter::defineNativeFunction(
+    defineNativeFunction(
         object, entry.name,
         [owner, body = entry.body](const values::ValueList& values, PHPScriptFunction& function) {
           NativeCall call(values, function, owner);
@@ -119,4 +122,55 @@ Value nullText() {
   return text;
 }
 
-}  // namespace tovi::library
+Ref<PHPScriptFunction> defineNativeFunction(PHPScriptObject& owner, std::u16string_view name,
+                                            values::NativeCallback callback) {
+  auto function = values::make<PHPScriptFunction>();
+  function->initArrays();
+  owner.setDictionaryValue(Value::text(name), Value::object(function));
+  function->setPrototype(Ref<PHPScriptObject>(&owner));
+  if (values::InterpretationLink* link = owner.interpretation()) {
+    function->setInterpretation(Ref<values::InterpretationLink>(link));
+  }
+  function->setClosure(std::move(callback), u"main");
+  return function;
+}
+
+namespace {
+
+Value minimalLog(NativeCall& call) {
+  if (PHPInterpretation* interpretation = call.interpretation())
+    interpretation->writeLogLine(logLine(call[0]));
+  return Value();
+}
+
+Value minimalInstanceOf(NativeCall& call) {
+  const Value name = values::parseInputVariable(call[1]);
+  return Value::integer(call[0].isObject() && instanceOf(*call[0].asObject(), name) ? 1 : 0);
+}
+
+Value minimalTypeOf(NativeCall& call) {
+  return values::getTypeOf(values::resolveValueReferenceVariableArray(call[0]));
+}
+
+Value minimalIsSet(NativeCall& call) {
+  return Value::integer(values::resolveValueReferenceVariableArray(call[0]).isUndefinedOrNothing() ? 0 : 1);
+}
+
+constexpr NativeFunctionEntry kMinimalCoreFunctions[] = {
+    {u"log", &minimalLog},
+    {u"instance_of", &minimalInstanceOf},
+    {u"typeof", &minimalTypeOf},
+    {u"isset", &minimalIsSet},
+};
+
+}  // namespace
+
+Ref<PHPScriptObject> makeMinimalCoreObject(PHPInterpretation& interpretation) {
+  Ref<PHPScriptObject> core = values::newScriptObject();
+  core->setInterpretation(Ref<values::InterpretationLink>(&interpretation));
+  core->setInterpretationForObject(Ref<values::InterpretationLink>(&interpretation));
+  registerNativeFunctions(*core, kMinimalCoreFunctions);
+  return core;
+}
+
+}  // namespace tovi::interpreter

@@ -1,10 +1,10 @@
 #pragma once
-// The binding convention every native object follows. A native object is a `PHPScriptObject`
-// subclass; each script-visible function is a fresh `PHPScriptFunction` stored in it with the raw
-// two-argument setter (a member outside key order), whose prototype is the object and whose closure
-// "main" runs the native body. Scripts call it like any method; the body runs in a task of the
-// interpretation queue with the resolved argument list, and what it returns reaches the caller's
-// continuation (nothing gives the caller no value).
+// The binding convention every native object follows, for the library and for host, layout and media
+// code alike. A native object is a `PHPScriptObject` subclass; each script-visible function is a fresh
+// `PHPScriptFunction` stored in it with the raw two-argument setter (a member outside key order), whose
+// prototype is the object and whose closure "main" runs the native body. Scripts call it like any method; the
+// body runs in a task of the interpretation queue with the resolved argument list, and what it returns
+// reaches the caller's continuation (nothing gives the caller no value).
 //
 // One table per native object lists its functions in registration order:
 //
@@ -27,10 +27,8 @@
 #include "values/value_list.h"
 
 namespace tovi::interpreter {
-class PHPInterpretation;
-}
 
-namespace tovi::library {
+class PHPInterpretation;
 
 // One call of a native function: its arguments, the function itself and what the body may need
 // around it (its native object, the interpretation, the log).
@@ -66,7 +64,7 @@ class NativeCall {
     return values::Ref<T>(dynamic_cast<T*>(object.get()));
   }
   // The interpretation the function belongs to (null for a released function).
-  interpreter::PHPInterpretation* interpretation() const noexcept { return interpretation_; }
+  PHPInterpretation* interpretation() const noexcept { return interpretation_; }
   values::InterpretationLink* interpretationLink() const noexcept { return link_.get(); }
 
   // Plain data back into script values of this interpretation.
@@ -81,7 +79,7 @@ class NativeCall {
   values::PHPScriptFunction& function_;
   const values::WeakRef<values::PHPScriptObject>& owner_;
   values::Ref<values::InterpretationLink> link_;  // held for the call
-  interpreter::PHPInterpretation* interpretation_ = nullptr;
+  PHPInterpretation* interpretation_ = nullptr;
 };
 
 using NativeBody = values::Value (*)(NativeCall& call);
@@ -110,4 +108,27 @@ std::int32_t saturatedInt32(double value);
 // The text "NULL", the "no result" value of many built-ins.
 values::Value nullText();
 
+// The primitive beneath the tables: a fresh function stored as a raw member of owner, prototype =
+// owner, closure "main" = callback (which receives (values, function), values[0] being the argument
+// list). For bodies that hold state of their own, such as test probes.
+values::Ref<values::PHPScriptFunction> defineNativeFunction(values::PHPScriptObject& owner,
+                                                            std::u16string_view name,
+                                                            values::NativeCallback callback);
+
+// The interpreter's own "object" when the interpretation is given none: "log" (one line of output per
+// call), "instance_of", "typeof" and "isset".
+values::Ref<values::PHPScriptObject> makeMinimalCoreObject(PHPInterpretation& interpretation);
+
+}  // namespace tovi::interpreter
+
+// The library's native objects name the binding unqualified.
+namespace tovi::library {
+using interpreter::initNativeObject;
+using interpreter::NativeBody;
+using interpreter::NativeCall;
+using interpreter::NativeFunctionEntry;
+using interpreter::nullText;
+using interpreter::registerNativeFunctions;
+using interpreter::registerNativeMember;
+using interpreter::saturatedInt32;
 }  // namespace tovi::library

@@ -1,0 +1,26 @@
+#pragma once
+// What the window built-ins need of the application: the layout of the interpretation's window, full
+// screen and quitting (extra windows come later). The app implements it with its GTK windows; calls
+// arrive on workers of the interpretation queue, and an implementation moves user-interface work to
+// the main thread itself without waiting for it.
+
+#include "values/value.h"
+
+namespace tovi::interpreter {
+class PHPInterpretation;
+}
+
+namespace tovi::library {
+
+class WindowHost {
+ public:
+  virtual ~WindowHost() = default;
+  // "get_layout": the interpretation's main layout item, or nothing when there is none.
+  virtual values::Value getLayout(interpreter::PHPInterpretation& interpretation) = 0;
+  // "enter_fullscreen": toggles full screen of the application's first window.
+  virtual void enterFullscreen(interpreter::PHPInterpretation& interpretation) = 0;
+  // "quit_application": asks the application to terminate.
+  virtual void quitApplication(interpreter::PHPInterpretation& interpretation) = 0;
+};
+
+}  // namespace tovi::library

@@ -1,0 +1,6 @@
+#pragma once
+
+#include "low/low.h"
+#include "unicode/unistr.h"
+
+int high();
