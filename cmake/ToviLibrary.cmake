@@ -29,5 +29,7 @@ function(tovi_add_test name)
     TOVI_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TOVI_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}/data"
     TOVI_SCRIPT_BINARY="$<TARGET_FILE:tovi-script>")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 300)
+  # Programs run by the tests open their databases under the build tree, never in the user's home.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 300
+    ENVIRONMENT "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-data-home")
 endfunction()

@@ -1,6 +1,7 @@
 #include "library/native_globals.h"
 
 #include "interpreter/interpretation.h"
+#include "library/database.h"
 #include "library/dates.h"
 #include "library/files.h"
 #include "library/included_objects.h"
@@ -33,6 +34,10 @@ std::vector<interpreter::NativeGlobal> nativeGlobals(const HostServices& host) {
       {"files", factoryOf<PHPFiles>(host.desktop)},
       {"math", factoryOf<PHPMath>()},
   };
+}
+
+void publishDatabases(interpreter::PHPInterpretation& interpretation) {
+  openDatabases(interpretation, databaseFolder());
 }
 
 }  // namespace tovi::library

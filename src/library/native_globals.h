@@ -15,8 +15,16 @@
 #include "interpreter/native_global.h"
 #include "library/host_services.h"
 
+namespace tovi::interpreter {
+class PHPInterpretation;
+}
+
 namespace tovi::library {
 
 std::vector<interpreter::NativeGlobal> nativeGlobals(const HostServices& host);
+
+// Opens the three databases in the user's data folder and publishes "data" in the interpretation.
+// The app and `tovi-script run` call it once the program is loaded, before it starts.
+void publishDatabases(interpreter::PHPInterpretation& interpretation);
 
 }  // namespace tovi::library

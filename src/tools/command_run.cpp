@@ -69,6 +69,10 @@ int runRun(const CommandContext& context) {
       library::nativeGlobals(library::HeadlessHost::services({.resourceFolder = options.resources.string(),
                                                               .picks = std::move(picks),
                                                               .diagnosticSink = options.diagnosticSink}));
+  // As the app does: the databases open once the program is loaded, before it starts.
+  options.beforeStart = [](interpreter::PHPInterpretation& interpretation) {
+    library::publishDatabases(interpretation);
+  };
 
   const interpreter::RunOutcome outcome = interpreter::runScriptProgram(options);
   out.flush();
