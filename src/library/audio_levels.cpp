@@ -260,8 +260,10 @@ class Measurement {
     av_dict_free(&options);
     if (code < 0) return Error{"not readable as media: " + ffmpegError(code)};
     format_.reset(format);
+    // Streams whose parameters stay unknown are still measured when there are any, as ffmpeg does.
     code = avformat_find_stream_info(format, nullptr);
-    if (code < 0) return Error{"the streams could not be read: " + ffmpegError(code)};
+    if (code < 0 && format->nb_streams == 0)
+      return Error{"the streams could not be read: " + ffmpegError(code)};
     stream_ = defaultAudioStream(*format);
     if (stream_ < 0) return Error{"no audio stream"};
     for (unsigned i = 0; i < format->nb_streams; ++i) {

@@ -150,6 +150,7 @@ struct ProgramCase {
   const char* name;
   const char* files;  // a script expression; $d is the media folder with its trailing "/"
   std::vector<std::string> expected;
+  const char* diagnostic = nullptr;  // a text one diagnostic line holds, when the run writes one
 };
 
 TEST(FindAudioLevels, ReportsProgressAndOneEntryPerMeasuredFile) {
@@ -157,7 +158,7 @@ TEST(FindAudioLevels, ReportsProgressAndOneEntryPerMeasuredFile) {
   const std::string tone = entry("-18.1", "-21.1", d + "tone.wav", "1");
   const ProgramCase cases[] = {
       {"empty", "[]", {"levels [ ]", "progress 100", "returned 0"}},
-      {"not_a_list", "'tone.wav'", {"levels [ ]", "progress 100", "returned 0"}},
+      {"not_a_list", "'tone.wav'", {"levels [ ]", "progress 100", "returned 0"}, "not a list"},
       {"two_files",
        "[['path' => $d . 'tone.wav', 'id' => 1], ['path' => $d . 'half.wav', 'id' => 'b']]",
        {"levels [" + tone + "," + entry("-24.1", "-27.1", d + "half.wav", "\"b\"") + "]", "progress 0",
@@ -166,14 +167,16 @@ TEST(FindAudioLevels, ReportsProgressAndOneEntryPerMeasuredFile) {
        "[['path' => $d . 'tone.wav', 'id' => 1], ['path' => $d . 'video_only.mp4', 'id' => 2], "
        "['path' => $d . 'half.wav', 'id' => 3]]",
        {"levels [" + tone + "," + entry("-24.1", "-27.1", d + "half.wav", "3") + "]", "progress 0",
-        "progress 100", "progress 33.33333333333333", "progress 66.66666666666666", "returned 0"}},
+        "progress 100", "progress 33.33333333333333", "progress 66.66666666666666", "returned 0"},
+       "video_only.mp4: no audio stream"},
       {"quoted_name",
        "[['path' => $d . $fixture['quoted'], 'id' => ['k' => 'v']]]",
        {"levels [" + entry("-18.1", "-21.1", replaced(d + kQuotedName, "\"", "\\\""), R"({"k":"v"})") + "]",
         "progress 0", "progress 100", "returned 0"}},
       {"missing_file",
        "[['path' => $d . 'missing.wav', 'id' => 7], ['path' => $d . 'tone.wav', 'id' => 1]]",
-       {"levels [" + tone + "]", "progress 0", "progress 100", "progress 50", "returned 0"}},
+       {"levels [" + tone + "]", "progress 0", "progress 100", "progress 50", "returned 0"},
+       "missing.wav: no such file"},
   };
   for (const ProgramCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -190,6 +193,11 @@ TEST(FindAudioLevels, ReportsProgressAndOneEntryPerMeasuredFile) {
     std::vector<std::string> expected = c.expected;
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(run.lines, expected);
+    if (c.diagnostic) {
+      EXPECT_TRUE(anyContains(run.diagnostics, c.diagnostic)) << ::testing::PrintToString(run.diagnostics);
+    } else {
+      EXPECT_TRUE(run.diagnostics.empty()) << ::testing::PrintToString(run.diagnostics);
+    }
   }
 }
 
