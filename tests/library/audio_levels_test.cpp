@@ -180,9 +180,9 @@ TEST(FindAudioLevels, ReportsProgressAndOneEntryPerMeasuredFile) {
   };
   for (const ProgramCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string source = std::string("$d = $fixture['folder'] . '/';\n") +
-                               "$result = $media->operations->find_audio_levels(" + c.files +
-                               ", function($levels) {\n"
+    const std::string source = std::string("$d = $fixture['folder'] . '/';\n") + "$files = " + c.files +
+                               ";\n"
+                               "$result = $media->operations->find_audio_levels($files, function($levels) {\n"
                                "  $object->log('levels ' . $object->toJSON($levels));\n"
                                "}, function($progress) {\n"
                                "  $object->log('progress ' . $progress);\n"
