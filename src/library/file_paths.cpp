@@ -17,8 +17,8 @@ PathSplit splitPath(std::u16string_view path) {
   if (path == u"/") return {u"/", u"/"};
   const std::size_t slash = path.rfind(u'/');
   if (slash == std::u16string_view::npos) return {u"", std::u16string(path)};
-  // A name right under the root keeps "/" as its folder.
-  std::u16string folder = slash == 0 ? std::u16string(u"/") : std::u16string(path.substr(0, slash));
+  std::u16string folder(path.substr(0, slash));
+  if (folder.empty()) folder = u"/";
   return {std::move(folder), std::u16string(path.substr(slash + 1))};
 }
 
