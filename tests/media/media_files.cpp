@@ -1,0 +1,124 @@
+#include "media_files.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/frame_marker.h"
+
+extern char** environ;
+
+namespace tovi::media::testing {
+
+int runProgram(const std::vector<std::string>& arguments, std::string* standardOutput,
+               const std::string& standardInput) {
+  int output[2];
+  int input[2];
+  if (::pipe2(output, O_CLOEXEC) != 0) return -1;
+  if (::pipe2(input, O_CLOEXEC) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  int spawned = ::posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(output[1]);
+  ::close(input[0]);
+  std::thread writer([&] {
+    std::size_t written = 0;
+    while (spawned == 0 && written < standardInput.size()) {
+      ssize_t n = ::write(input[1], standardInput.data() + written, standardInput.size() - written);
+      if (n <= 0) break;
+      written += static_cast<std::size_t>(n);
+    }
+    ::close(input[1]);
+  });
+  int exitCode = -1;
+  if (spawned == 0) {
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(output[0], buffer, sizeof buffer)) > 0;) {
+      if (standardOutput != nullptr) standardOutput->append(buffer, static_cast<std::size_t>(got));
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  writer.join();
+  ::close(output[0]);
+  return exitCode;
+}
+
+namespace {
+
+void makeClip(const std::filesystem::path& target, const std::string& size, int seconds) {
+  const std::string duration = std::to_string(seconds);
+  const std::string marker = std::string("[2:v]geq=lum='") + platform::frameMarkerLumaExpression() +
+                             "':cb=128:cr=128[m];[0:v][m]overlay=0:0:shortest=1[v]";
+  std::vector<std::string> command = {"ffmpeg",
+                                      "-nostdin",
+                                      "-hide_banner",
+                                      "-loglevel",
+                                      "error",
+                                      "-y",
+                                      "-f",
+                                      "lavfi",
+                                      "-i",
+                                      "testsrc2=size=" + size + ":rate=25:duration=" + duration,
+                                      "-f",
+                                      "lavfi",
+                                      "-i",
+                                      "sine=frequency=440:sample_rate=48000:duration=" + duration,
+                                      "-f",
+                                      "lavfi",
+                                      "-i",
+                                      "color=c=gray:size=120x40:rate=25:duration=" + duration,
+                                      "-filter_complex",
+                                      marker,
+                                      "-map",
+                                      "[v]",
+                                      "-map",
+                                      "1:a",
+                                      "-c:v",
+                                      "libx264",
+                                      "-g",
+                                      "25",
+                                      "-pix_fmt",
+                                      "yuv420p",
+                                      "-c:a",
+                                      "aac",
+                                      target.string()};
+  if (runProgram(command) != 0) throw std::runtime_error("ffmpeg could not make " + target.string());
+}
+
+}  // namespace
+
+const std::filesystem::path& mediaFolder() {
+  static std::once_flag once;
+  static std::filesystem::path folder;
+  std::call_once(once, [] {
+    folder = std::filesystem::temp_directory_path() / ("tovi-media-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    makeClip(folder / "clip5.mp4", "1280x720", 5);
+    makeClip(folder / "sync20.mp4", "640x360", 20);
+  });
+  return folder;
+}
+
+std::filesystem::path clip5() {
+  return mediaFolder() / "clip5.mp4";
+}
+
+std::filesystem::path sync20() {
+  return mediaFolder() / "sync20.mp4";
+}
+
+}  // namespace tovi::media::testing
