@@ -302,7 +302,29 @@ MediaTime VlcMediaPlayer::length() const {
 void VlcMediaPlayer::play() {
   // An ended player does not start again by itself.
   libvlc_state_t state = libvlc_media_player_get_state(core_->player);
-  if (state == libvlc_Ended || state == libvlc_Error) libvlc_media_player_stop(core_->player);
+  if (state == libvlc_Ended || state == libvlc_Error) {
+    libvlc_media_player_stop(core_->player);
+    state = libvlc_Stopped;
+  }
+  // A time set before the start is where the start is, so no frame before it is shown.
+  if ((state == libvlc_NothingSpecial || state == libvlc_Stopped) && core_->mediaItem) {
+    std::optional<std::int64_t> startTime;
+    {
+      std::lock_guard lock(core_->mutex);
+      std::swap(startTime, core_->pendingTime);
+    }
+    if (startTime) {
+      libvlc_media_t* item = libvlc_media_new_path(core_->instance, core_->mediaItem->path.c_str());
+      if (item != nullptr) {
+        std::string option = ":start-time=" + std::to_string(static_cast<double>(*startTime) / 1000.0);
+        libvlc_media_add_option(item, option.c_str());
+        libvlc_media_player_set_media(core_->player, item);
+        if (!core_->targets.empty()) core_->targets.back()->media.store(item);
+        libvlc_media_release(core_->media);
+        core_->media = item;
+      }
+    }
+  }
   libvlc_media_player_play(core_->player);
   libvlc_audio_set_volume(core_->player, core_->volume);
 }
