@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "media/tab_media.h"
+#include "media_files.h"
+#include "platform/activity_monitor.h"
+#include "platform/recording_video_view.h"
+#include "platform/run_loop_main_queue.h"
+#include "platform/vlc/vlc_media_player.h"
+#include "sync_offsets.h"
+
+namespace tovi::media {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+struct VlcTab {
+  std::shared_ptr<platform::RecordingVideoView> view;
+  std::shared_ptr<TabMedia> tab;
+  std::vector<std::pair<std::size_t, std::vector<values::PlainData>>> called;
+
+  VlcTab(platform::MainQueue& mainQueue, platform::ActivityMonitor& monitor)
+      : view(platform::RecordingVideoView::create(mainQueue)) {
+    tab =
+        TabMedia::create({.mainQueue = &mainQueue,
+                          .monitor = &monitor,
+                          .desktop = nullptr,
+                          .makePlayer = [&mainQueue] { return platform::VlcMediaPlayer::create(mainQueue); },
+                          .isReadable = nullptr});
+    tab->initWithVideoView(view);
+    std::vector<TabCallback> callbacks;
+    for (std::size_t i = 0; i < 4; ++i) {
+      callbacks.push_back(
+          [this, i](std::vector<values::PlainData> arguments) { called.emplace_back(i, arguments); });
+    }
+    tab->setCallbacks(callbacks);
+  }
+};
+
+TEST(VlcTabs, TwoTabsInOneProcessShowTheSameFrameAtTheSameMoment) {
+  platform::ActivityMonitor monitor;
+  platform::RunLoopMainQueue mainQueue(&monitor);
+  VlcTab first(mainQueue, monitor);
+  VlcTab second(mainQueue, monitor);
+  const std::string path = testing::sync20().string();
+
+  first.tab->playMedia(path);
+  ASSERT_TRUE(mainQueue.runUntil([&] { return first.tab->isPlaying() && first.view->lastPaintedFrame(); },
+                                 Clock::now() + 20s));
+  // The playing callback gets the duration.
+  ASSERT_FALSE(first.called.empty());
+  EXPECT_EQ(first.called[0].first, TabMedia::kPlayingCallback);
+  mainQueue.runUntil([] { return false; }, Clock::now() + 1s);
+
+  values::PlainData record = first.tab->status(1);
+  ASSERT_EQ(record["is_playing"], true);
+  EXPECT_EQ(record["video_path"], path);
+  second.tab->setStatusValues(record);
+  auto moment = testing::wallClockOf(std::stod(record["current_time_text"].get<std::string>()));
+
+  auto until = moment + 1500ms;
+  mainQueue.runUntil([&] { return std::chrono::system_clock::now() > until; }, Clock::now() + 30s);
+  EXPECT_GE(first.tab->getDuration(), 19900);
+
+  auto offsets =
+      testing::syncOffsets(first.view->paintedFrames(), second.view->paintedFrames(), moment, moment + 1s);
+  ASSERT_FALSE(offsets.milliseconds.empty()) << "no frame painted by both after the moment";
+  EXPECT_LE(*offsets.median(), 50.0);
+  // Both jumped back to the recorded position: the frames after the moment start near it.
+  int recordedFrame = std::stoi(record["current_position_text"].get<std::string>()) / 40;
+  for (const auto* tab : {&first, &second}) {
+    std::optional<int> firstAfter;
+    for (const auto& frame : tab->view->paintedFrames()) {
+      if (frame.wallTime > moment + 200ms && frame.marker) {
+        firstAfter = frame.marker;
+        break;
+      }
+    }
+    ASSERT_TRUE(firstAfter);
+    EXPECT_NEAR(*firstAfter, recordedFrame + 5, 5);
+  }
+  first.tab->closeTab();
+  second.tab->closeTab();
+}
+
+}  // namespace
+}  // namespace tovi::media
