@@ -57,6 +57,82 @@ int runProgram(const std::vector<std::string>& arguments, std::string* standardO
   return exitCode;
 }
 
+RunningProgram::RunningProgram(RunningProgram&& other) noexcept
+    : pid_(other.pid_), input_(other.input_), output_(other.output_), buffered_(std::move(other.buffered_)) {
+  other.pid_ = other.input_ = other.output_ = -1;
+}
+
+RunningProgram::~RunningProgram() {
+  wait();
+}
+
+std::string RunningProgram::readLine() {
+  for (;;) {
+    auto end = buffered_.find('\n');
+    if (end != std::string::npos) {
+      std::string line = buffered_.substr(0, end);
+      buffered_.erase(0, end + 1);
+      return line;
+    }
+    char chunk[4096];
+    ssize_t got = output_ < 0 ? 0 : ::read(output_, chunk, sizeof chunk);
+    if (got <= 0) {
+      std::string rest;
+      std::swap(rest, buffered_);
+      return rest;
+    }
+    buffered_.append(chunk, static_cast<std::size_t>(got));
+  }
+}
+
+void RunningProgram::write(const std::string& text) {
+  std::size_t written = 0;
+  while (input_ >= 0 && written < text.size()) {
+    ssize_t n = ::write(input_, text.data() + written, text.size() - written);
+    if (n <= 0) break;
+    written += static_cast<std::size_t>(n);
+  }
+}
+
+int RunningProgram::wait() {
+  if (input_ >= 0) ::close(input_);
+  input_ = -1;
+  int exitCode = -1;
+  if (pid_ > 0) {
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    pid_ = -1;
+  }
+  if (output_ >= 0) ::close(output_);
+  output_ = -1;
+  return exitCode;
+}
+
+RunningProgram startProgram(const std::vector<std::string>& arguments) {
+  RunningProgram program;
+  int output[2];
+  int input[2];
+  if (::pipe2(output, O_CLOEXEC) != 0) return program;
+  if (::pipe2(input, O_CLOEXEC) != 0) return program;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  int spawned = ::posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(output[1]);
+  ::close(input[0]);
+  program.pid_ = spawned == 0 ? child : -1;
+  program.input_ = input[1];
+  program.output_ = output[0];
+  return program;
+}
+
 namespace {
 
 void makeClip(const std::filesystem::path& target, const std::string& size, int seconds) {

@@ -20,4 +20,26 @@ std::filesystem::path sync20();
 int runProgram(const std::vector<std::string>& arguments, std::string* standardOutput = nullptr,
                const std::string& standardInput = {});
 
+// A program started with pipes on its standard input and output (no shell); waited for when dropped.
+class RunningProgram {
+ public:
+  RunningProgram() = default;
+  RunningProgram(RunningProgram&& other) noexcept;
+  RunningProgram& operator=(RunningProgram&&) = delete;
+  ~RunningProgram();
+  // The next line of standard output without its line end; empty at the end.
+  std::string readLine();
+  void write(const std::string& text);
+  int wait();
+
+ private:
+  friend RunningProgram startProgram(const std::vector<std::string>& arguments);
+  int pid_ = -1;
+  int input_ = -1;
+  int output_ = -1;
+  std::string buffered_;
+};
+
+RunningProgram startProgram(const std::vector<std::string>& arguments);
+
 }  // namespace tovi::media::testing

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -85,6 +86,39 @@ TEST(VlcTabs, TwoTabsInOneProcessShowTheSameFrameAtTheSameMoment) {
   }
   first.tab->closeTab();
   second.tab->closeTab();
+}
+
+// Two processes: one prints its status record, the other applies it from standard input.
+TEST(VlcTabs, TwoProcessesShowTheSameFrameAtTheSameMoment) {
+  testing::RunningProgram leader =
+      testing::startProgram({TOVI_MEDIA_SYNC_PEER, "lead", testing::sync20().string()});
+  std::string recordLine = leader.readLine();
+  ASSERT_FALSE(recordLine.empty());
+  values::PlainData record = values::PlainData::parse(recordLine, nullptr, false);
+  ASSERT_TRUE(record.is_object()) << recordLine;
+  testing::RunningProgram follower = testing::startProgram({TOVI_MEDIA_SYNC_PEER, "follow"});
+  follower.write(recordLine + "\n");
+  auto framesOf = [](testing::RunningProgram& program) {
+    std::vector<platform::PaintedFrame> frames;
+    for (std::string line; !(line = program.readLine()).empty() && line != "end";) {
+      int marker = 0;
+      long long micros = 0;
+      if (std::sscanf(line.c_str(), "frame %d %lld", &marker, &micros) != 2) continue;
+      platform::PaintedFrame frame;
+      frame.marker = marker;
+      frame.wallTime = std::chrono::system_clock::time_point(std::chrono::microseconds(micros));
+      frames.push_back(frame);
+    }
+    return frames;
+  };
+  auto leaderFrames = framesOf(leader);
+  auto followerFrames = framesOf(follower);
+  EXPECT_EQ(leader.wait(), 0);
+  EXPECT_EQ(follower.wait(), 0);
+  auto moment = testing::wallClockOf(std::stod(record["current_time_text"].get<std::string>()));
+  auto offsets = testing::syncOffsets(leaderFrames, followerFrames, moment, moment + 1s);
+  ASSERT_FALSE(offsets.milliseconds.empty()) << "no frame painted by both after the moment";
+  EXPECT_LE(*offsets.median(), 50.0);
 }
 
 }  // namespace
