@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tovi::platform {
 
@@ -25,6 +26,11 @@ class VideoFrameSink;
 enum class PlayerState { nothing, opening, buffering, playing, paused, stopped, ended, error };
 
 const char* playerStateName(PlayerState state);
+
+// Options for the player library from the command line ("--aout=NAME" for `--audio-output NAME`), set
+// at start-up before the first player is made; the player adds them after its fixed options.
+void setPlayerCommandLineOptions(std::vector<std::string> options);
+std::vector<std::string> playerCommandLineOptions();
 
 // A media item: the file it was made from and its URL.
 struct MediaItem {

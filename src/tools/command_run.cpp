@@ -8,6 +8,7 @@
 #include "interpreter/script_runner.h"
 #include "library/headless_host.h"
 #include "library/native_globals.h"
+#include "platform/media_player.h"
 #include "tools/command.h"
 
 namespace tovi::tools {
@@ -48,6 +49,9 @@ int runRun(const CommandContext& context) {
         options.timeout = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::duration<double>(seconds));
       }
+    } else if (argument == "--audio-output") {
+      if (i + 1 == context.args.size()) return usageError(context.err, "run: --audio-output needs a name");
+      platform::setPlayerCommandLineOptions({"--aout=" + context.args[++i]});
     } else if (argument == "--pick") {
       if (i + 1 == context.args.size()) return usageError(context.err, "run: --pick needs a path");
       picks.push_back(context.args[++i]);

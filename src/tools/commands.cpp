@@ -9,9 +9,10 @@ std::span<const Command> commands() {
       {"preprocess", "FILE", "print the preprocessed text of a script file", runPreprocess},
       {"tree", "FILE", "print the annotated parse tree of a script file as JSON", runTree},
       {"check", "FILE...", "check that script files parse; one diagnostic per failing file", runCheck},
-      {"run", "[--resources DIR] [--timeout S] [--pick PATH]... [FILE...]",
+      {"run", "[--resources DIR] [--timeout S] [--pick PATH]... [--audio-output NAME] [FILE...]",
        "run script files as one program (no FILE: the 14 files of the resource folder); each --pick "
-       "answers the next file picker, with none left it is cancelled",
+       "answers the next file picker, with none left it is cancelled; --audio-output names the media "
+       "player's audio output",
        runRun},
   };
   return table;

@@ -61,6 +61,13 @@ TEST(RunCommand, JoinsFilesInTheGivenOrder) {
   EXPECT_EQ(outcome.out, "from first\n");
 }
 
+TEST(RunCommand, TakesThePlayersAudioOutput) {
+  const auto script = writeTemporaryScript("audio_output", "$object->log('ran');\n");
+  const ToolOutcome outcome = runTool("--audio-output dummy " + script.string());
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+  EXPECT_EQ(outcome.out, "ran\n");
+}
+
 TEST(RunCommand, ExitCodes) {
   struct Case {
     std::string arguments;
@@ -70,9 +77,10 @@ TEST(RunCommand, ExitCodes) {
   const auto endless = writeTemporaryScript("endless", "$i = 0;\nwhile (1) {\n  $i++;\n}\n");
   const auto broken = writeTemporaryScript("broken", "$x = ;\n");
   const std::string missing = (std::filesystem::temp_directory_path() / "tovi-no-such-script.php").string();
-  for (const Case& c : {Case{"--timeout 0.5 " + endless.string(), 2, "timed out"},
-                        Case{broken.string(), 1, broken.string()}, Case{missing, 1, missing},
-                        Case{"--frobnicate", 2, "--frobnicate"}, Case{"--timeout soon x.php", 2, "soon"}}) {
+  for (const Case& c :
+       {Case{"--timeout 0.5 " + endless.string(), 2, "timed out"}, Case{broken.string(), 1, broken.string()},
+        Case{missing, 1, missing}, Case{"--frobnicate", 2, "--frobnicate"},
+        Case{"--timeout soon x.php", 2, "soon"}, Case{"--audio-output", 2, "--audio-output"}}) {
     const ToolOutcome outcome = runTool(c.arguments);
     EXPECT_EQ(outcome.exitCode, c.exitCode) << c.arguments << "\n" << outcome.err;
     EXPECT_NE(outcome.err.find(c.named), std::string::npos) << c.arguments << "\n" << outcome.err;

@@ -21,7 +21,7 @@ using Clock = std::chrono::steady_clock;
 // libvlc with the audio output that needs no sound device, once for the test program.
 class VlcEnvironment : public ::testing::Environment {
  public:
-  void SetUp() override { VlcMediaPlayer::configureProcess({"--aout=dummy"}); }
+  void SetUp() override { setPlayerCommandLineOptions({"--aout=dummy"}); }
 };
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new VlcEnvironment);
 

@@ -22,7 +22,7 @@ const char* const kFixedOptions[] = {"--no-sub-autodetect-file", "--sub-track=10
 struct ProcessInstance {
   // -- protected by mutex
   std::mutex mutex;
-  std::vector<std::string> extraOptions;
+  std::vector<std::string> extraOptions;  // taken from the command line options at creation
   libvlc_instance_t* instance = nullptr;  // lives as long as the process
 };
 
@@ -42,6 +42,7 @@ libvlc_instance_t* sharedInstance() {
   ProcessInstance& process = processInstance();
   std::lock_guard lock(process.mutex);
   if (process.instance != nullptr) return process.instance;
+  process.extraOptions = playerCommandLineOptions();
   std::vector<const char*> arguments(std::begin(kFixedOptions), std::end(kFixedOptions));
   for (const std::string& option : process.extraOptions) arguments.push_back(option.c_str());
   process.instance = libvlc_new(static_cast<int>(arguments.size()), arguments.data());
@@ -216,16 +217,10 @@ std::vector<std::string> VlcMediaPlayer::instanceOptions() {
   std::vector<std::string> options(std::begin(kFixedOptions), std::end(kFixedOptions));
   ProcessInstance& process = processInstance();
   std::lock_guard lock(process.mutex);
-  options.insert(options.end(), process.extraOptions.begin(), process.extraOptions.end());
+  std::vector<std::string> extras =
+      process.instance != nullptr ? process.extraOptions : playerCommandLineOptions();
+  options.insert(options.end(), extras.begin(), extras.end());
   return options;
-}
-
-bool VlcMediaPlayer::configureProcess(std::vector<std::string> extraOptions) {
-  ProcessInstance& process = processInstance();
-  std::lock_guard lock(process.mutex);
-  if (process.instance != nullptr) return false;
-  process.extraOptions = std::move(extraOptions);
-  return true;
 }
 
 std::unique_ptr<VlcMediaPlayer> VlcMediaPlayer::create(MainQueue& mainQueue) {

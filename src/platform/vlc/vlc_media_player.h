@@ -1,11 +1,11 @@
 #pragma once
 // VlcMediaPlayer: the MediaPlayer on libvlc 3.0, with frames delivered to memory (a VideoFrameSink).
 //
-//   VlcMediaPlayer::configureProcess({"--aout=dummy"});   // before the first player; once per process
+//   setPlayerCommandLineOptions({"--aout=dummy"});   // at start-up, before the first player
 //   auto player = VlcMediaPlayer::create(mainQueue);
 //
 // One libvlc instance serves the whole process, created with "--no-sub-autodetect-file",
-// "--sub-track=100", "--freetype-opacity=0" in this order and then the configured extras; its log goes
+// "--sub-track=100", "--freetype-opacity=0" in this order and then the command line's options; its log goes
 // to the debug log. libvlc's own threads (events, decoding) never call libvlc or take a player lock:
 // the event callback records the state and posts the rest to the main queue, the frame callbacks touch
 // only the sink.
@@ -21,10 +21,8 @@ namespace tovi::platform {
 
 class VlcMediaPlayer final : public MediaPlayer {
  public:
-  // The options libvlc is created with, fixed ones first.
+  // The options libvlc is (or will be) created with, fixed ones first.
   static std::vector<std::string> instanceOptions();
-  // Extras appended to the fixed options; false once the instance exists (too late to change them).
-  static bool configureProcess(std::vector<std::string> extraOptions);
   // Nothing when libvlc cannot be started.
   static std::unique_ptr<VlcMediaPlayer> create(MainQueue& mainQueue);
 

@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: media_sync_peer lead FILE | follow\n");
     return 1;
   }
-  platform::VlcMediaPlayer::configureProcess({"--aout=dummy"});
+  platform::setPlayerCommandLineOptions({"--aout=dummy"});
   platform::ActivityMonitor monitor;
   platform::RunLoopMainQueue mainQueue(&monitor);
   auto view = platform::RecordingVideoView::create(mainQueue);
