@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs dependencies, checks the formatting, builds everything with warnings as errors, runs every
-# test (the include map among them, views and players under Xvfb with openbox), then builds the engine with ThreadSanitizer and runs the engine
-# tests again. Exits non-zero on the first failure.
+# test (the include map among them; views and players under Xvfb with openbox), then builds the engine
+# with ThreadSanitizer and runs the engine tests again. Exits non-zero on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -379,4 +379,15 @@ int VlcMediaPlayer::subtitleTrackCount() const {
   return libvlc_video_get_spu_count(core_->player);
 }
 
+VlcMediaPlayer::Statistics VlcMediaPlayer::statistics() const {
+  Statistics counts;
+  libvlc_media_stats_t stats{};
+  if (core_->media != nullptr && libvlc_media_get_stats(core_->media, &stats)) {
+    counts.decodedVideo = stats.i_decoded_video;
+    counts.displayedPictures = stats.i_displayed_pictures;
+    counts.lostPictures = stats.i_lost_pictures;
+  }
+  return counts;
+}
+
 }  // namespace tovi::platform

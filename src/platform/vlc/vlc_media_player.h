@@ -48,6 +48,14 @@ class VlcMediaPlayer final : public MediaPlayer {
   // Subtitle (text) tracks of the loaded media, as libvlc counts them.
   int subtitleTrackCount() const;
 
+  // libvlc's counts for the loaded media.
+  struct Statistics {
+    int decodedVideo = 0;
+    int displayedPictures = 0;
+    int lostPictures = 0;
+  };
+  Statistics statistics() const;
+
   struct Core;
 
  private:
