@@ -225,8 +225,10 @@ void ViewSystem::animate(std::vector<FrameTarget> frames, std::vector<AlphaTarge
   sampleAnimations(start);  // takeovers start from the value shown now
   if (!std::isfinite(duration) || duration < 0) duration = 0;
   const std::uint64_t group = nextGroup_++;
+  // A view with a track is already listed; a view listed without one (its track was cancelled since
+  // the last sample) may be listed twice until the next sample, which is harmless.
   auto keep = [this](const std::shared_ptr<View>& view) {
-    if (std::find(animated_.begin(), animated_.end(), view) == animated_.end()) animated_.push_back(view);
+    if (!view->frameTrack_ && !view->alphaTrack_) animated_.push_back(view);
   };
   for (FrameTarget& target : frames) {
     if (!target.view) continue;
@@ -234,9 +236,9 @@ void ViewSystem::animate(std::vector<FrameTarget> frames, std::vector<AlphaTarge
       target.view->setFrame(target.frame);
       continue;
     }
+    keep(target.view);
     target.view->frameTrack_ =
         View::FrameTrack{target.view->frame_, target.frame, start, duration, curve, group};
-    keep(target.view);
   }
   for (AlphaTarget& target : alphas) {
     if (!target.view) continue;
@@ -244,9 +246,9 @@ void ViewSystem::animate(std::vector<FrameTarget> frames, std::vector<AlphaTarge
       target.view->setAlpha(target.alpha);
       continue;
     }
+    keep(target.view);
     target.view->alphaTrack_ =
         View::AlphaTrack{target.view->alpha_, target.alpha, start, duration, curve, group};
-    keep(target.view);
   }
   groups_.push_back(Group{group, start + duration, std::move(completion)});
   animationsStarted();
