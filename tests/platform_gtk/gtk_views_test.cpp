@@ -173,8 +173,22 @@ TEST_F(GtkLayoutTest, AllocationsFollowFramesAlsoAfterAnAnimation) {
   EXPECT_EQ(gtk_widget_get_opacity(GtkViewSystem::widgetOf(*left->mainView)), 0);
   text->mainView->setHidden(true);
   EXPECT_FALSE(gtk_widget_get_child_visible(GtkViewSystem::widgetOf(*text->mainView)));
-  EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(GtkViewSystem::widgetOf(*text->textField))),
-               text->stringContent->c_str());
+  GtkLabel* label = GTK_LABEL(GtkViewSystem::widgetOf(*text->textField));
+  EXPECT_STREQ(gtk_label_get_text(label), text->stringContent->c_str());
+  EXPECT_FALSE(pango_layout_is_ellipsized(gtk_label_get_layout(label)));  // 150 px hold every line
+
+  // Too little height: the lines that fit show, the last of them cut short.
+  text->mainView->setHidden(false);
+  text->setBox(PlainData::parse(R"({"set_rectangle":[600,450,0,110]})"));
+  text->recalculateLayout();
+  ASSERT_TRUE(runUntil([this] { return misplaced().empty(); })) << misplaced();
+  runUntil([] { return false; }, std::chrono::seconds(1));
+  EXPECT_TRUE(pango_layout_is_ellipsized(gtk_label_get_layout(label)));
+  EXPECT_GE(gtk_label_get_lines(label), 1);
+  GdkPixbuf* cut = gdk_pixbuf_get_from_window(gdkWindow, 0, 0, 800, 600);
+  ASSERT_NE(cut, nullptr);
+  gdk_pixbuf_save(cut, "gtk_layout_window_after.png", "png", nullptr, nullptr);
+  g_object_unref(cut);
 }
 
 TEST_F(GtkLayoutTest, AnUnmappedWindowStillCompletes) {
