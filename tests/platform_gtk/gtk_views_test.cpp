@@ -191,6 +191,31 @@ TEST_F(GtkLayoutTest, AllocationsFollowFramesAlsoAfterAnAnimation) {
   g_object_unref(cut);
 }
 
+TEST_F(GtkLayoutTest, AWindowResizeReachesSubviewsThroughTheirMasks) {
+  gtk_window_set_resizable(GTK_WINDOW(window_), TRUE);
+  container_->setFrame({0, 0, 800, 600});  // the size the window will give it
+  auto stretch = views_.makeVideo();
+  stretch->setFrame({100, 100, 600, 400});
+  stretch->setAutoresizingMask(platform::kFlexibleWidth | platform::kFlexibleHeight);
+  auto corner = views_.makeVideo();
+  corner->setFrame({700, 500, 100, 100});
+  corner->setAutoresizingMask(platform::kFlexibleLeft | platform::kFlexibleTop);
+  container_->addSubview(stretch);
+  container_->addSubview(corner);
+  gtk_widget_show_all(window_);
+  ASSERT_TRUE(
+      runUntil([this] { return container_->frame().width == 800 && gtk_widget_get_mapped(window_); }));
+  gtk_window_resize(GTK_WINDOW(window_), 1000, 700);
+  ASSERT_TRUE(
+      runUntil([this] { return container_->frame().width == 1000 && container_->frame().height == 700; }));
+  EXPECT_EQ(stretch->frame(), (Rect{100, 100, 800, 500}));
+  EXPECT_EQ(corner->frame(), (Rect{900, 600, 100, 100}));
+  EXPECT_TRUE(runUntil([&] {
+    return GtkViewSystem::allocationInSuperview(*stretch) == stretch->frame() &&
+           GtkViewSystem::allocationInSuperview(*corner) == corner->frame();
+  }));
+}
+
 TEST_F(GtkLayoutTest, AnUnmappedWindowStillCompletes) {
   auto box = add(*root_, R"({"set_width":100,"set_height":100})");
   container_->addSubview(root_->make());
