@@ -172,7 +172,14 @@ std::string parseFailureHint(const ParsedFile& file) {
     }
   }
   const std::u16string_view here = text.substr(at);
-  if (here.starts_with(u"function ") && at + 9 < text.size() && isWordCharacter(text[at + 9])) {
+  const bool afterAccessFlag = text.substr(0, at).ends_with(u"public ") ||
+                               text.substr(0, at).ends_with(u"private ") ||
+                               text.substr(0, at).ends_with(u"protected ");
+  if (here.starts_with(u"function ") && at + 9 < text.size() && isWordCharacter(text[at + 9]) &&
+      !afterAccessFlag) {
+    if (expects(file.expectations, u"public")) {
+      return "a method is declared with 'public', 'protected' or 'private' before 'function'";
+    }
     return "named functions exist only as methods of a class; elsewhere assign a function literal: "
            "$f = function() {...};";
   }
