@@ -94,7 +94,9 @@ void scriptLoopFigures(long iterations, unsigned workers) {
 
 void nativeCallbackFigures(long iterations) {
   auto interpretation = tovi::interpreter::PHPInterpretation::create(
-      {.nativeGlobals = tovi::library::nativeGlobals(tovi::library::HeadlessHost::services())});
+      {.logSink = {},
+       .diagnosticSink = {},
+       .nativeGlobals = tovi::library::nativeGlobals(tovi::library::HeadlessHost::services())});
   using tovi::values::Value;
   Value core = interpretation->globalContext()->getVariableValue(Value::text(u"object"));
   Value strings = core.asObject()->rawMember(Value::text(u"strings"));

@@ -130,12 +130,23 @@ std::vector<DecimalLiteral> decimalLiterals(std::u16string_view text) {
       if (stop == text.size() || !isWordCharacter(text[stop])) {
         found.push_back({static_cast<std::int32_t>(i), std::u16string(text.substr(i, stop - i))});
       }
-      i = stop;
+      i = end;  // "1 . 2.5" is "1.2" without its spaces: look at "2.5" too
     } else {
       i = end;
     }
   }
   return found;
+}
+
+std::vector<DecimalLiteral> decimalLiterals(const ParsedFile& file) {
+  std::vector<DecimalLiteral> written;
+  for (DecimalLiteral& literal : decimalLiterals(file.preprocessed.text)) {
+    const auto origin =
+        static_cast<std::size_t>(file.preprocessed.origins[static_cast<std::size_t>(literal.position)]);
+    if (std::u16string_view(file.source).substr(origin).starts_with(literal.text))
+      written.push_back(std::move(literal));
+  }
+  return written;
 }
 
 std::string decimalLiteralAdvice(const DecimalLiteral& literal) {

@@ -25,6 +25,8 @@ struct DecimalLiteral {
   std::u16string text;
 };
 std::vector<DecimalLiteral> decimalLiterals(std::u16string_view text);
+// Those of a parsed file that are written without spaces in the source ("1 . 2" joins on purpose).
+std::vector<DecimalLiteral> decimalLiterals(const ParsedFile& file);
 
 // "'1.5' is not a number: ..." for a decimal literal.
 std::string decimalLiteralAdvice(const DecimalLiteral& literal);

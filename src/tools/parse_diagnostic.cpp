@@ -74,7 +74,7 @@ bool writeUnparsedText(std::ostream& err, const std::string& path, const fronten
 }
 
 void writeDecimalWarnings(std::ostream& err, const std::string& path, const frontend::ParsedFile& file) {
-  for (const frontend::DecimalLiteral& literal : frontend::decimalLiterals(file.preprocessed.text)) {
+  for (const frontend::DecimalLiteral& literal : frontend::decimalLiterals(file)) {
     const frontend::SourceLocation where = file.preprocessed.locate(file.source, literal.position);
     err << path << ':' << where.line << ':' << where.column
         << ": warning: " << frontend::decimalLiteralAdvice(literal) << '\n';

@@ -97,12 +97,18 @@ TEST(ParseDiagnostics, DecimalNumbersAreFoundOutsideTextsAndNames) {
       {u"$x=1.5;", {u"1.5"}}, {u"$x=0.25*$y;$z=10.0;", {u"0.25", u"10.0"}},
       {u"$x='1.5';", {}},     {u"$x=$a1.5;", {}},
       {u"$x=1 .5;", {}},      {u"$x=$a.$b;", {}},
+      {u"$x='a'.1.2.5;", {u"1.2", u"2.5"}},
   };
   for (const Case& c : cases) {
     std::vector<std::u16string> found;
     for (const DecimalLiteral& literal : decimalLiterals(c.text)) found.push_back(literal.text);
     EXPECT_EQ(found, c.found) << toUtf8(c.text);
   }
+  // Spaces around "." join numbers on purpose; the preprocessor removes them, the source keeps them.
+  const ParsedFile file = parseFile("$x = 'a' . 1 . 2 . 3.5;\n$y = 0.5 . 1 . 2.25;\n");
+  std::vector<std::u16string> written;
+  for (const DecimalLiteral& literal : decimalLiterals(file)) written.push_back(literal.text);
+  EXPECT_EQ(written, (std::vector<std::u16string>{u"3.5", u"0.5", u"2.25"}));
   EXPECT_EQ(decimalLiteralAdvice({0, u"0.25"}),
             "there are no decimal numbers: '0.25' joins the texts '0' and '25'; divide instead (25/100)");
 }
