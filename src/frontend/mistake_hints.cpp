@@ -168,6 +168,12 @@ std::string parseFailureHint(const ParsedFile& file) {
     if (!hint.empty()) return hint;
   }
   if (findOutsideTexts(text, inside, window, u"\"") != npos) return doubleQuote;
+  if (inside.back() && text.back() != u'\'') {
+    const std::size_t opening = text.rfind(u'\'');
+    const SourceLocation where = file.preprocessed.locate(file.source, static_cast<std::int32_t>(opening));
+    return "the text opened at line " + std::to_string(where.line) + ":" + std::to_string(where.column) +
+           " is not closed (a backslash does not escape a quote inside a text)";
+  }
   if (findOutsideTexts(text, inside, window, u"//") != npos) {
     return "'//' does not begin a comment: only /* ... */ comments exist";
   }

@@ -42,6 +42,9 @@ TEST(ParseDiagnostics, BrokenProgramsSayWhatWasExpectedWhereWithAHint) {
        "'function(' without a space"},
       {"$x = [1.5\n$y = 1;\n", "1:6: expected a value after '='", "'1.5' joins the texts '1' and '5'"},
       {"// note\n$a = 1;\n", "1:1: expected a statement", "only /* ... */ comments"},
+      {"$a = 1;\n$x = 'abc;\n", "2:1: expected a statement after ';'",
+       "the text opened at line 2:6 is not closed"},
+      {"$x = 'it\\'s';\n", "1:1: expected a statement", "a backslash does not escape a quote"},
       {"$x = null;\n", "1:6: expected a value after '='", "written NULL"},
       {"function f() { return 1; }\n", "1:1: expected a statement", "named functions exist only as methods"},
   };
@@ -94,9 +97,12 @@ TEST(ParseDiagnostics, DecimalNumbersAreFoundOutsideTextsAndNames) {
     std::vector<std::u16string> found;
   };
   const Case cases[] = {
-      {u"$x=1.5;", {u"1.5"}}, {u"$x=0.25*$y;$z=10.0;", {u"0.25", u"10.0"}},
-      {u"$x='1.5';", {}},     {u"$x=$a1.5;", {}},
-      {u"$x=1 .5;", {}},      {u"$x=$a.$b;", {}},
+      {u"$x=1.5;", {u"1.5"}},
+      {u"$x=0.25*$y;$z=10.0;", {u"0.25", u"10.0"}},
+      {u"$x='1.5';", {}},
+      {u"$x=$a1.5;", {}},
+      {u"$x=1 .5;", {}},
+      {u"$x=$a.$b;", {}},
       {u"$x='a'.1.2.5;", {u"1.2", u"2.5"}},
   };
   for (const Case& c : cases) {
