@@ -206,9 +206,9 @@ std::string parseFailureHint(const ParsedFile& file) {
     return "names of methods, properties and variables are written in lower case: " + quotedUtf8(name) +
            " is not accepted here";
   }
-  for (const DecimalLiteral& literal :
-       decimalLiterals(text.substr(window.begin, window.end - window.begin))) {
-    return decimalHint(literal.text);
+  for (const DecimalLiteral& literal : decimalLiterals(file)) {
+    const auto position = static_cast<std::size_t>(literal.position);
+    if (position >= window.begin && position < window.end) return decimalHint(literal.text);
   }
   for (const auto& [open, close] : {std::pair{u'[', u']'}, std::pair{u'(', u')'}}) {
     int depth = 0;

@@ -41,6 +41,7 @@ TEST(ParseDiagnostics, BrokenProgramsSayWhatWasExpectedWhereWithAHint) {
       {"$f = function ($a) {\n  return $a;\n};\n", "1:6: expected a value after '='",
        "'function(' without a space"},
       {"$x = [1.5\n$y = 1;\n", "1:6: expected a value after '='", "'1.5' joins the texts '1' and '5'"},
+      {"$x = [1 . 5\n$y = 1;\n", "1:6: expected a value after '='", "a '[' is not closed"},
       {"// note\n$a = 1;\n", "1:1: expected a statement", "only /* ... */ comments"},
       {"$a = 1;\n$x = 'abc;\n", "1:1: expected a statement", "the text opened at line 2:6 is not closed"},
       {"$x = 'it\\'s';\n", "1:1: expected a statement", "a backslash does not escape a quote"},
