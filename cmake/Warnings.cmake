@@ -12,9 +12,3 @@ option(TOVI_WARNINGS_AS_ERRORS "Treat warnings of our own targets as errors" OFF
 if(TOVI_WARNINGS_AS_ERRORS)
   target_compile_options(tovi_warnings INTERFACE -Werror)
 endif()
-
-# GCC 12 reports impossible overlaps in inlined std::basic_string copies at -O2 (GCC bug 105329,
-# fixed in GCC 13); remove this once the toolchain is GCC 13 or later.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  target_compile_options(tovi_warnings INTERFACE -Wno-restrict)
-endif()
