@@ -106,7 +106,7 @@ TEST_F(Search, FixtureOverAFolderOfMedia) {
       "[]",
       "episode.txt|notes.txt|",
       "Season 1|",
-      "done",
+      "notes.txt|",
   };
   EXPECT_EQ(result.lines, expected);
   EXPECT_TRUE(anyContains(result.diagnostics, "predicate: expected an operand at position 16"))

@@ -1,5 +1,6 @@
 /* The file search over a folder of media (made by the test): each search starts from the callback of
-the one before, so the lines come in a fixed order. */
+the one before, so the lines come in a fixed order. At the end a second search in slot A replaces the
+first without stopping it, and "stop_search" stops only the second. */
 $search = $files->search;
 $noArguments = [];
 $names = function($items) {
@@ -46,11 +47,13 @@ $search->new_search('kMDItemFSName LIKE %@', ['*'], [$dir], function($all) {
             }
             $names($a);
             $names($b);
+            $search->new_search('kMDItemFSName == %@', ['notes.txt'], [$dir], function($first) {
+              $names($first);
+            });
             $search->new_search('TRUEPREDICATE', $noArguments, [$dir], function($never) {
               $object->log('a stopped search called back');
             });
             $search->stop_search();
-            $object->log('done');
           });
         });
       });
