@@ -65,7 +65,7 @@ class Search : public ::testing::Test {
   }
 
   ScriptRun run(const std::string& name, const std::string& source) {
-    return runScript(name, "$dir = '" + media_.string() + "';\n" + source);
+    return runScript(name, "$dir = '" + media_.string() + "';\n$noArguments = [];\n" + source);
   }
 
   fs::path root_;
@@ -133,6 +133,29 @@ $files->search->new_search('kMDItemFSName ENDSWITH %@', ['.txt'], [$dir], functi
   const ScriptRun second = run("refresh_second", program);
   EXPECT_EQ(second.lines, (std::vector<std::string>{R"({"kMDItemFSName":"a.txt","kMDItemFSSize":6})",
                                                     R"({"kMDItemFSName":"c.txt","kMDItemFSSize":2})"}));
+}
+
+TEST_F(Search, TheWalkSkipsHiddenEntriesAndLinkedFolders) {
+  const fs::path outside = root_ / "outside";
+  fs::create_directories(outside / "deep");
+  std::ofstream(outside / "deep" / "far.txt") << "reached only through a link";
+  fs::create_directories(media_ / ".hidden folder");
+  std::ofstream(media_ / ".hidden folder" / "inside.txt") << "hidden";
+  std::ofstream(media_ / "shown.txt") << "shown";
+  std::ofstream(outside / "target.txt") << "linked file";
+  fs::create_directory_symlink(outside, media_ / "linked folder");
+  fs::create_symlink(outside / "target.txt", media_ / "linked file.txt");
+  const ScriptRun result = run("walk", R"(
+$files->search->new_search('TRUEPREDICATE', $noArguments, [$dir . '/'], function($items) {
+  foreach ($items as $item) {
+    $values = $item->get_values(['FSName', 'FSSize']);
+    $object->log($values);
+  }
+});
+)");
+  EXPECT_EQ(result.lines,
+            (std::vector<std::string>{R"({"kMDItemFSName":"linked file.txt","kMDItemFSSize":11})",
+                                      R"({"kMDItemFSName":"shown.txt","kMDItemFSSize":5})"}));
 }
 
 TEST_F(Search, PathsComeBackComposed) {
