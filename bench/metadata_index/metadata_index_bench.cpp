@@ -21,6 +21,7 @@
 #include "interpreter/script_runner.h"
 #include "library/headless_host.h"
 #include "library/native_globals.h"
+#include "platform/metadata_index.h"
 
 extern char** environ;
 
@@ -131,6 +132,14 @@ $files->search->new_search('TRUEPREDICATE', $none, [$dir], function($cold) {
   std::printf("  warm gathering, new_search to callback: %.3f s (target 0.5 s)\n", seconds("cold", "warm"));
   std::printf("  get_results over 10000 plain items: %.1f ms (target 50 ms)\n",
               1000 * seconds("built", "filtered"));
+  // The index alone, warm: what the gathering costs before items become script objects.
+  std::atomic<bool> cancelled{false};
+  std::shared_ptr<tovi::platform::MetadataIndex> index =
+      tovi::platform::metadataIndexAt(tovi::platform::metadataCacheFolder());
+  const Clock::time_point before = Clock::now();
+  const std::size_t items = index->gather({library.string()}, cancelled, [](std::string_view) {}).size();
+  std::printf("  of which the index alone (walk, catalogue, %zu snapshots): %.3f s\n", items,
+              std::chrono::duration<double>(Clock::now() - before).count());
   std::printf("  lines:");
   for (const std::string& line : lines) std::printf(" %s", line.c_str());
   std::printf("\n");
