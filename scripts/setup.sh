@@ -14,7 +14,8 @@ packages=(
   libavformat-dev libavcodec-dev libavfilter-dev libavutil-dev libswresample-dev ffmpeg
   shared-mime-info
   # tests and benchmarks
-  libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth openbox php-cli
+  libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth php-cli
+  openbox xdotool wmctrl imagemagick
   python3 python3-websockets curl sqlite3
   # page resources
   libjs-jquery libjs-jquery-ui
