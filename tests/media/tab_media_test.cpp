@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -146,6 +147,10 @@ struct TabCase {
   std::size_t callbacks;
   std::function<void(TabFixture&)> run;
 };
+
+void PrintTo(const TabCase& tabCase, std::ostream* out) {
+  *out << tabCase.name;
+}
 
 const TabCase kTabCases[] = {
     {"pausing twice pauses and resumes; the tab's own pause is not reported", 4,
