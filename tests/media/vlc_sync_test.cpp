@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "media/tab_media.h"
 #include "media_files.h"
@@ -86,6 +87,32 @@ TEST(VlcTabs, TwoTabsInOneProcessShowTheSameFrameAtTheSameMoment) {
   }
   first.tab->closeTab();
   second.tab->closeTab();
+}
+
+// Tabs made, played and closed again and again while frames flow, a worker pausing as the tab closes:
+// no hang, no crash, and every tab lets go of its view and player.
+TEST(VlcTabs, PlayAndCloseRepeatedlyWhileFramesFlow) {
+  platform::ActivityMonitor monitor;
+  platform::RunLoopMainQueue mainQueue(&monitor);
+  const std::string path = testing::clip5().string();
+  for (int round = 0; round < 200; ++round) {
+    auto tab = std::make_unique<VlcTab>(mainQueue, monitor);
+    tab->tab->playMedia(path);
+    ASSERT_TRUE(
+        mainQueue.runUntil([&] { return tab->view->lastPaintedFrame().has_value(); }, Clock::now() + 20s))
+        << "round " << round;
+    std::thread worker([&] { tab->tab->pausePlayback(); });
+    tab->tab->closeTab();
+    worker.join();
+    std::weak_ptr<TabMedia> weakTab = tab->tab;
+    std::weak_ptr<platform::RecordingVideoView> weakView = tab->view;
+    tab.reset();
+    mainQueue.runUntil([] { return false; }, Clock::now() + 5ms);
+    EXPECT_TRUE(weakTab.expired());
+    EXPECT_TRUE(weakView.expired());
+  }
+  // Nothing of the closed tabs keeps the run busy.
+  EXPECT_TRUE(mainQueue.runUntilIdle(monitor, Clock::now() + 10s));
 }
 
 // Two processes: one prints its status record, the other applies it from standard input.
