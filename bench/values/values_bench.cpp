@@ -138,7 +138,8 @@ void printDropTimes() {
     item->setDictionaryValue(key, Value::number(i), nullptr);
     items.push_back(Value::object(std::move(item)));
   }
-  std::printf("%-36s %8.1f ms\n", "drop a list of 10^6 map objects", dropMilliseconds(newListObject(std::move(items))));
+  std::printf("%-36s %8.1f ms\n", "drop a list of 10^6 map objects",
+              dropMilliseconds(newListObject(std::move(items))));
 
   const Value next = text(u"next");
   auto root = newScriptObject();

@@ -72,8 +72,8 @@ TEST(ScriptToolCli, LogLinesReachAPipeBeforeTheRunEnds) {
         << "', 'logged');\n$i = 0;\nwhile ($i < 1) {\n  $j = $i;\n}\n";
   }
   // The shell reports its process id and becomes the tool, so the test can kill it.
-  const std::string command =
-      "sh -c 'echo $$; exec " + std::string(TOVI_SCRIPT_BINARY) + " run --timeout 60 " + script.string() + "'";
+  const std::string command = "sh -c 'echo $$; exec " + std::string(TOVI_SCRIPT_BINARY) +
+                              " run --timeout 60 " + script.string() + "'";
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::array<char, 256> line{};

@@ -18,6 +18,10 @@ $e = new el();
 $object->log($e->render->nosuch(2)); /* diagnostic: no method 'nosuch' on the function 'render' */
 $p = ['child' => $e];
 $object->log($p['child']->rendr()); /* diagnostic: no method 'rendr' on an instance of 'el' */
-$object->log($object->strings->strlen->nosuch('abc')); /* diagnostic: no method 'nosuch' on */
-$object->log($object->strings->strlen('abc'));
+$size = function($t) {
+  return 3;
+};
+$tools = ['size' => $size];
+$object->log($tools->size->nosuch('abc')); /* diagnostic: no method 'nosuch' on the function 'size' */
+$object->log($tools->size('abc'));
 $object->log('end');
