@@ -4,6 +4,8 @@
 #include <chrono>
 #include <filesystem>
 #include <ostream>
+#include <string>
+#include <string_view>
 
 #include "interpreter/script_runner.h"
 #include "library/headless_host.h"
@@ -24,6 +26,14 @@ std::filesystem::path defaultResources() {
     if (std::filesystem::is_directory(installed, error)) return installed;
   }
   return "resources";
+}
+
+void writeWholeLine(std::ostream& stream, std::string_view prefix, std::string_view line) {
+  std::string whole;
+  whole.reserve(prefix.size() + line.size() + 1);
+  whole.append(prefix).append(line).push_back('\n');
+  stream.write(whole.data(), static_cast<std::streamsize>(whole.size()));
+  stream.flush();
 }
 
 }  // namespace
@@ -65,8 +75,10 @@ int runRun(const CommandContext& context) {
 
   std::ostream& out = context.out;
   std::ostream& err = context.err;
-  options.logSink = [&out](std::string_view line) { out << line << '\n'; };
-  options.diagnosticSink = [&err](std::string_view line) { err << "tovi-script: " << line << '\n'; };
+  // Each line goes out whole and at once: a program that crashes later keeps every line it wrote, even
+  // when the output is a pipe, and lines from different workers never interleave.
+  options.logSink = [&out](std::string_view line) { writeWholeLine(out, "", line); };
+  options.diagnosticSink = [&err](std::string_view line) { writeWholeLine(err, "tovi-script: ", line); };
   // The native library, with a host that has no window; its desktop reads the resource folder and
   // answers the open panels with the --pick paths.
   options.nativeGlobals =
