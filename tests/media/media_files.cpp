@@ -177,10 +177,20 @@ void makeClip(const std::filesystem::path& target, const std::string& size, int 
 
 }  // namespace
 
+// The folder goes when the test program ends.
+struct MediaFolder {
+  std::filesystem::path path;
+  ~MediaFolder() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
+};
+
 const std::filesystem::path& mediaFolder() {
   static std::once_flag once;
-  static std::filesystem::path folder;
-  std::call_once(once, [] {
+  static MediaFolder made;
+  std::filesystem::path& folder = made.path;
+  std::call_once(once, [&folder] {
     folder = std::filesystem::temp_directory_path() / ("tovi-media-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     makeClip(folder / "clip5.mp4", "1280x720", 5);
