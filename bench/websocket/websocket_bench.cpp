@@ -226,12 +226,14 @@ void manyConnections(int count, std::chrono::seconds hold) {
   latencies.reserve(count);
   for (auto& client : clients) {
     const auto sent = Clock::now();
-    client->ws.async_write(asio::buffer(kMessage), [&, sent, c = client.get()](beast::error_code error, std::size_t) {
-      if (error) return;
-      c->ws.async_read(c->buffer, [&, sent](beast::error_code error, std::size_t) {
-        if (!error) latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
-      });
-    });
+    client->ws.async_write(
+        asio::buffer(kMessage), [&, sent, c = client.get()](beast::error_code error, std::size_t) {
+          if (error) return;
+          c->ws.async_read(c->buffer, [&, sent](beast::error_code error, std::size_t) {
+            if (!error)
+              latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+          });
+        });
   }
   io.run();
   io.restart();
@@ -243,15 +245,19 @@ void manyConnections(int count, std::chrono::seconds hold) {
   io.run();
   clients.clear();
   const auto deadline = Clock::now() + std::chrono::seconds(30);
-  while (server.removed() < count && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  while (server.removed() < count && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   std::sort(latencies.begin(), latencies.end());
   const auto percentile = [&](double p) {
-    return latencies.empty() ? 0.0 : latencies[std::min(latencies.size() - 1, static_cast<std::size_t>(p * latencies.size()))];
+    return latencies.empty()
+               ? 0.0
+               : latencies[std::min(latencies.size() - 1, static_cast<std::size_t>(p * latencies.size()))];
   };
   std::printf("%d connections: %zu echoed, held %lld s, closed; remove callbacks run: %ld\n", count,
               latencies.size(), static_cast<long long>(hold.count()), server.removed());
-  std::printf("  server memory per connection: %.1f KiB (resident %0.1f MiB before, %0.1f MiB with all open)\n",
-              static_cast<double>(after - before) / count / 1024.0, before / 1048576.0, after / 1048576.0);
+  std::printf(
+      "  server memory per connection: %.1f KiB (resident %0.1f MiB before, %0.1f MiB with all open)\n",
+      static_cast<double>(after - before) / count / 1024.0, before / 1048576.0, after / 1048576.0);
   std::printf("  echo latency with all %d sent at once: p50 %.2f ms, p99 %.2f ms\n", count, percentile(0.50),
               percentile(0.99));
 }

@@ -17,14 +17,17 @@ void PHPInterpretation::addWsConnection(const Value& connection, std::function<v
                                                  {.returnReference = false, .createIfNotExists = false});
   }
   if (!method.isFunction()) {
-    diagnostic("websocket: \"base_instance\" has no method \"__add_ws_connection\"; the connection is not announced");
+    diagnostic(
+        "websocket: \"base_instance\" has no method \"__add_ws_connection\"; the connection is not "
+        "announced");
     if (delivered) delivered();
     return;
   }
   std::vector<Value> arguments{connection};
   std::vector<Value> parameterValues{values::makeList(std::move(arguments))};
-  callScriptFunctionSub(*this, base, method, values::makeList(std::move(parameterValues)), Value::boolean(false),
-                        Value::boolean(false), Continuation::of([delivered = std::move(delivered)](Value) {
+  callScriptFunctionSub(*this, base, method, values::makeList(std::move(parameterValues)),
+                        Value::boolean(false), Value::boolean(false),
+                        Continuation::of([delivered = std::move(delivered)](Value) {
                           if (delivered) delivered();
                         }));
 }

@@ -77,7 +77,8 @@ std::shared_ptr<WebSocketServerHandle> HeadlessHost::startWebSocketServer(
     PHPInterpretation& interpretation, const std::string& host, double port,
     values::Ref<values::PHPScriptFunction> callback) {
   if (options_.webSocketServers) {
-    auto server = options_.webSocketServers->startWebSocketServer(interpretation, host, port, std::move(callback));
+    auto server =
+        options_.webSocketServers->startWebSocketServer(interpretation, host, port, std::move(callback));
     std::lock_guard lock(mutex_);
     std::erase_if(servers_, [](const auto& entry) { return entry.second.expired(); });
     servers_.emplace_back(&interpretation, server);

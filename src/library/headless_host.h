@@ -65,7 +65,8 @@ class HeadlessHost final : public WindowHost, public PageHost, public WebSocketS
   std::mutex mutex_;
   // -- protected by mutex_
   std::deque<std::string> picks_;
-  std::vector<std::pair<const interpreter::PHPInterpretation*, std::weak_ptr<WebSocketServerHandle>>> servers_;
+  std::vector<std::pair<const interpreter::PHPInterpretation*, std::weak_ptr<WebSocketServerHandle>>>
+      servers_;
 };
 
 }  // namespace tovi::library

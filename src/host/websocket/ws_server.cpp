@@ -20,7 +20,8 @@ WSServer::~WSServer() {
   thread_.join();
 }
 
-void WSServer::initServer(const std::string& host, double port, values::Ref<values::PHPScriptFunction> callback) {
+void WSServer::initServer(const std::string& host, double port,
+                          values::Ref<values::PHPScriptFunction> callback) {
   if (core_) return;
   core_ = std::make_shared<WSServerCore>(interpretation_, std::move(callback));
   thread_ = std::thread([core = core_, host, port] { core->run(host, port); });

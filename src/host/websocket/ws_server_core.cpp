@@ -33,7 +33,9 @@ WSServerCore::WSServerCore(values::Ref<interpreter::PHPInterpretation> interpret
   if (platform::ActivityMonitor* monitor = interpretation_->monitor()) activity_ = monitor->hold();
 }
 
-void WSServerCore::log(const std::string& line) const { interpretation_->diagnostic("websocket: " + line); }
+void WSServerCore::log(const std::string& line) const {
+  interpretation_->diagnostic("websocket: " + line);
+}
 
 void WSServerCore::run(std::string host, double port) {
   Result<ListenAddress> address = listenAddress(host, port);
@@ -72,9 +74,8 @@ bool WSServerCore::listen(const std::string& host, std::uint16_t port) {
   if (listensEverywhere(host)) log("the script asks to listen on every interface (" + host + ")");
   error_code error;
   tcp::resolver resolver(io_);
-  const std::string name = host.size() > 1 && host.front() == '[' && host.back() == ']'
-                               ? host.substr(1, host.size() - 2)
-                               : host;
+  const std::string name =
+      host.size() > 1 && host.front() == '[' && host.back() == ']' ? host.substr(1, host.size() - 2) : host;
   const auto endpoints = resolver.resolve(name, std::to_string(port), tcp::resolver::passive, error);
   if (error) {
     log("cannot listen on " + host + ":" + std::to_string(port) + ": " + error.message());
@@ -105,24 +106,25 @@ bool WSServerCore::listen(const std::string& host, std::uint16_t port) {
 }
 
 void WSServerCore::accept() {
-  acceptor_.async_accept(asio::make_strand(io_), [self = shared_from_this()](error_code error, tcp::socket socket) {
-    if (self->stopped_) return;
-    if (error) {
-      self->log("accepting a connection failed: " + error.message());
-      self->acceptRetry_.expires_after(kAcceptRetryDelay);
-      self->acceptRetry_.async_wait([self](error_code waitError) {
-        if (!waitError && !self->stopped_) self->accept();
-      });
-      return;
-    }
-    auto session = std::make_shared<WsSession>(std::move(socket), self);
-    {
-      std::lock_guard lock(self->mutex_);
-      self->sessions_.emplace(session.get(), session);
-    }
-    session->start();
-    self->accept();
-  });
+  acceptor_.async_accept(asio::make_strand(io_),
+                         [self = shared_from_this()](error_code error, tcp::socket socket) {
+                           if (self->stopped_) return;
+                           if (error) {
+                             self->log("accepting a connection failed: " + error.message());
+                             self->acceptRetry_.expires_after(kAcceptRetryDelay);
+                             self->acceptRetry_.async_wait([self](error_code waitError) {
+                               if (!waitError && !self->stopped_) self->accept();
+                             });
+                             return;
+                           }
+                           auto session = std::make_shared<WsSession>(std::move(socket), self);
+                           {
+                             std::lock_guard lock(self->mutex_);
+                             self->sessions_.emplace(session.get(), session);
+                           }
+                           session->start();
+                           self->accept();
+                         });
 }
 
 void WSServerCore::requestStop() {

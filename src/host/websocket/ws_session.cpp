@@ -56,9 +56,8 @@ void WsSession::refuse() {
   refusal_->body() = "This origin may not connect.\n";
   refusal_->keep_alive(false);
   refusal_->prepare_payload();
-  http::async_write(stream_.next_layer(), *refusal_, [self = shared_from_this()](error_code, std::size_t) {
-    self->end({}, nullptr);
-  });
+  http::async_write(stream_.next_layer(), *refusal_,
+                    [self = shared_from_this()](error_code, std::size_t) { self->end({}, nullptr); });
 }
 
 void WsSession::onAccepted(error_code error) {
@@ -71,12 +70,11 @@ void WsSession::onAccepted(error_code error) {
   connection_ = connection;
   // Frames are read only once the program has had the connection, so its first message finds the
   // callbacks that "__add_ws_connection" registers.
-  interpretation.addWsConnection(values::Value::object(connection),
-                                 [weak = weak_from_this()] {
-                                   if (std::shared_ptr<WsSession> self = weak.lock()) {
-                                     asio::post(self->stream_.get_executor(), [self] { self->beginReading(); });
-                                   }
-                                 });
+  interpretation.addWsConnection(values::Value::object(connection), [weak = weak_from_this()] {
+    if (std::shared_ptr<WsSession> self = weak.lock()) {
+      asio::post(self->stream_.get_executor(), [self] { self->beginReading(); });
+    }
+  });
   if (!server_->connectionOpened(this, std::move(connection)) && !closing_) {
     closeNow(websocket::close_code::going_away);
   }
@@ -89,7 +87,8 @@ void WsSession::beginReading() {
 }
 
 void WsSession::read() {
-  stream_.async_read(buffer_, [self = shared_from_this()](error_code error, std::size_t) { self->onRead(error); });
+  stream_.async_read(buffer_,
+                     [self = shared_from_this()](error_code error, std::size_t) { self->onRead(error); });
 }
 
 void WsSession::onRead(error_code error) {

@@ -3,6 +3,7 @@
 // the session's strand of the server thread; "send" reaches it from any thread through that strand,
 // so writes leave in call order and never overlap. Internal to the WebSocket server.
 
+#include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -13,7 +14,6 @@
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 #include <boost/beast/websocket/stream.hpp>
-#include <atomic>
 #include <chrono>
 #include <deque>
 #include <memory>

@@ -28,7 +28,8 @@ Transcript drive(const std::string& scenario, const std::string& fixture) {
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return transcript;
   std::array<char, 65536> buffer{};
-  while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) transcript.raw.append(buffer.data(), n);
+  while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
+    transcript.raw.append(buffer.data(), n);
   const int status = ::pclose(pipe);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return transcript;
   const auto json = nlohmann::json::parse(transcript.raw, nullptr, false);
@@ -66,7 +67,7 @@ struct DriveCase {
   std::string scenario;
   std::string fixture;
   std::vector<std::string> client;
-  std::vector<std::string> script;     // every output line of the program, in any order
+  std::vector<std::string> script;       // every output line of the program, in any order
   std::vector<std::string> diagnostics;  // texts that must each appear in one diagnostic at least
 };
 
@@ -80,32 +81,64 @@ std::vector<DriveCase> driveCases() {
   };
   return {
       {"the program greets from __add_ws_connection, and quitting ends the run after the server stopped",
-       "greeting", "connections.php", {kGreeting}, withServer({}, 1), {"listening on 127.0.0.1:"}},
+       "greeting",
+       "connections.php",
+       {kGreeting},
+       withServer({}, 1),
+       {"listening on 127.0.0.1:"}},
       {"a message sent at once after the handshake reaches every message callback",
-       "order", "connections.php", {kGreeting}, withServer({"first 1", "second 1"}, 1), {}},
-      {"send of a list arrives as exactly its JSON text", "echo", "connections.php", {kGreeting, "[1,2]"},
-       withServer({}, 1), {}},
+       "order",
+       "connections.php",
+       {kGreeting},
+       withServer({"first 1", "second 1"}, 1),
+       {}},
+      {"send of a list arrives as exactly its JSON text",
+       "echo",
+       "connections.php",
+       {kGreeting, "[1,2]"},
+       withServer({}, 1),
+       {}},
       {"not JSON, a scalar, a binary frame and a deep list are dropped and the connection stays open",
-       "dropped", "connections.php", {kGreeting, R"("still open")"}, withServer({}, 1),
+       "dropped",
+       "connections.php",
+       {kGreeting, R"("still open")"},
+       withServer({}, 1),
        {"not JSON", "neither a list nor a map", "binary message is dropped", "nested deeper than 512"}},
-      {"a message over 16 MiB closes its connection with 1009", "too_big", "connections.php",
-       {kGreeting, "closed 1009"}, withServer({}, 2), {"over the size limit"}},
+      {"a message over 16 MiB closes its connection with 1009",
+       "too_big",
+       "connections.php",
+       {kGreeting, "closed 1009"},
+       withServer({}, 2),
+       {"over the size limit"}},
       {"a reset without close frame runs each remove callback once; send from there is only logged",
-       "reset", "connections.php", {kGreeting}, withServer({}, 2), {"send on a connection that has ended"}},
+       "reset",
+       "connections.php",
+       {kGreeting},
+       withServer({}, 2),
+       {"send on a connection that has ended"}},
       {"foreign origins are refused with 403, loopback, null, file and the bound address are accepted",
-       "origins", "connections.php",
+       "origins",
+       "connections.php",
        {"http://evil.example refused 403", "http://127.0.0.1.evil.example refused 403",
         "http://localhost:8000 accepted: " + kGreeting, "null accepted: " + kGreeting,
         "file:// accepted: " + kGreeting, "http://127.0.0.1:PORT accepted: " + kGreeting,
         "http://[::1]:8080 accepted: " + kGreeting},
-       withServer({}, 6), {"refused a connection from the origin http://evil.example"}},
-      {"200 clients at once each get their greeting", "many", "connections.php", {"200 greetings"},
-       withServer({}, 201), {}},
-      {"servers that cannot listen report 0 once, never 1, and the call still returns 1", "ends_by_itself",
-       "unusable_addresses.php", {},
+       withServer({}, 6),
+       {"refused a connection from the origin http://evil.example"}},
+      {"200 clients at once each get their greeting",
+       "many",
+       "connections.php",
+       {"200 greetings"},
+       withServer({}, 201),
+       {}},
+      {"servers that cannot listen report 0 once, never 1, and the call still returns 1",
+       "ends_by_itself",
+       "unusable_addresses.php",
+       {},
        sorted({"returned 1", "returned 1", "returned 1", "returned 1", "port 70000: 0", "port 80.5: 0",
                "busy port: 0", "unknown host: 0"}),
-       {"the port 70000 is not a whole number", "cannot listen on 127.0.0.1:"}},
+       {"the port 70000 is not a whole number", "the port 80.5 is not a whole number",
+        "cannot listen on 127.0.0.1:", "cannot listen on no-such-host.invalid"}},
   };
 }
 
@@ -126,7 +159,8 @@ TEST(WebSocketServer, AskedTwiceOnOnePortTheFirstStopsBeforeTheSecondListens) {
   EXPECT_EQ(transcript.client, std::vector<std::string>{kGreeting});
   // The first server may be closed before it listened; either way it hears 0 exactly once.
   std::vector<std::string> first, second;
-  for (const std::string& line : transcript.script) (line.starts_with("first") ? first : second).push_back(line);
+  for (const std::string& line : transcript.script)
+    (line.starts_with("first") ? first : second).push_back(line);
   EXPECT_EQ(std::count(first.begin(), first.end(), "first 0"), 1) << transcript.raw;
   EXPECT_EQ(std::count(first.begin(), first.end(), "first 1"), static_cast<long>(first.size()) - 1);
   EXPECT_EQ(second, (std::vector<std::string>{"second 0", "second 1"})) << transcript.raw;

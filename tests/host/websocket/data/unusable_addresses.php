@@ -3,7 +3,7 @@ server is asked for once the previous one has answered, so none is closed before
 server left listening, the program ends by itself. */
 $object->log('returned ' . $object->set_ws_server('', 70000, function($state) {
   $object->log('port 70000: ' . $state);
-  $object->log('returned ' . $object->set_ws_server('', 80.5, function($state) {
+  $object->log('returned ' . $object->set_ws_server('', '80.5', function($state) {
     $object->log('port 80.5: ' . $state);
     $object->log('returned ' . $object->set_ws_server('127.0.0.1', {{BUSY_PORT}}, function($state) {
       $object->log('busy port: ' . $state);
