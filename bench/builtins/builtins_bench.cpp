@@ -93,8 +93,9 @@ void scriptLoopFigures(long iterations, unsigned workers) {
 }
 
 void nativeCallbackFigures(long iterations) {
-  auto interpretation = tovi::interpreter::PHPInterpretation::create(
-      {.nativeGlobals = tovi::library::nativeGlobals(tovi::library::HeadlessHost::services())});
+  tovi::interpreter::InterpretationOptions options;
+  options.nativeGlobals = tovi::library::nativeGlobals(tovi::library::HeadlessHost::services());
+  auto interpretation = tovi::interpreter::PHPInterpretation::create(std::move(options));
   using tovi::values::Value;
   Value core = interpretation->globalContext()->getVariableValue(Value::text(u"object"));
   Value strings = core.asObject()->rawMember(Value::text(u"strings"));
