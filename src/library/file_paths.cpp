@@ -17,9 +17,9 @@ PathSplit splitPath(std::u16string_view path) {
   if (path == u"/") return {u"/", u"/"};
   const std::size_t slash = path.rfind(u'/');
   if (slash == std::u16string_view::npos) return {u"", std::u16string(path)};
-  // A path right below the root keeps the root as its folder.
-  if (slash == 0) return {u"/", std::u16string(path.substr(1))};
-  return {std::u16string(path.substr(0, slash)), std::u16string(path.substr(slash + 1))};
+  std::u16string folder(path.substr(0, slash));
+  if (folder.empty()) folder = u"/";
+  return {std::move(folder), std::u16string(path.substr(slash + 1))};
 }
 
 std::vector<std::u16string> pathComponents(std::u16string_view path) {
