@@ -27,7 +27,7 @@ struct HeadlessHostOptions {
   std::vector<std::string> picks;
   // The servers behind "set_ws_server" (`tovi-script` passes the real ones); none: servers that
   // listen nowhere. "quit_application" closes the servers of its interpretation.
-  std::shared_ptr<WebSocketServers> webSocketServers;
+  std::shared_ptr<WebSocketServers> webSocketServers = nullptr;
   // Receives the lines of requests that come without an interpretation; default: standard error.
   std::function<void(std::string_view line)> diagnosticSink;
 };
