@@ -27,7 +27,9 @@ ParsedFile parseFile(std::string_view utf8_source, const documents::Documents& d
     file.furthest_position = report.furthest_position;
     file.too_large = report.too_large;
     file.too_deep = report.too_deep;
+    if (!nodes) file.expectations = std::move(report.expectations);
     if (!nodes || nodes->empty()) return;
+    file.unparsed_from = report.first_node_stop;
     file.tree = nodes->front();
     Annotator(text, *file.arena, documents).annotate(*file.tree);
   });

@@ -6,9 +6,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "documents/documents.h"
 #include "frontend/node_arena.h"
+#include "frontend/parse_expectation.h"
 #include "frontend/parse_node.h"
 #include "frontend/preprocessor.h"
 
@@ -23,6 +25,13 @@ struct ParsedFile {
   ParseNode* tree = nullptr;
   // When the parse failed: the furthest position (in the preprocessed text) the parser reached.
   std::int32_t furthest_position = 0;
+  // When the parse failed: what the parser tried at that position (terminals of the built-in grammar,
+  // states by label).
+  std::vector<ParseExpectation> expectations;
+  // When the text parsed into more than one top-level node: where the first, the file tree, ends. The
+  // text from there on is parsed but not used (a class declared after the first statement, ...); -1
+  // otherwise.
+  std::int32_t unparsed_from = -1;
   // When the parse failed because the text is longer than the parser can index, or nests deeper
   // than it follows (Parser::kMaxNesting).
   bool too_large = false;
@@ -31,6 +40,8 @@ struct ParsedFile {
   bool ok() const { return tree != nullptr; }
   // Where the parse got stuck, in the source as written.
   SourceLocation failureLocation() const { return preprocessed.locate(source, furthest_position); }
+  bool partlyUnparsed() const { return ok() && unparsed_from >= 0; }
+  SourceLocation unparsedLocation() const { return preprocessed.locate(source, unparsed_from); }
 };
 
 ParsedFile parseFile(std::string_view utf8_source,

@@ -132,7 +132,7 @@ NodeId Parser::parseState(LabelId state, std::int32_t position) {
       if (!alternative.empty() && alternative.front().kind == documents::ItemKind::kTerminal &&
           !terminalAt(alternative.front().terminal, position)) {
         ++statistics_.items_tried;
-        furthest_ = std::max(furthest_, position);
+        reach(position, alternative.front(), state);
         continue;
       }
       bool recorded = false;
@@ -177,7 +177,7 @@ NodeId Parser::tryAlternative(const documents::Alternative& alternative, std::in
   for (const documents::GrammarItem& item : alternative) {
     ++statistics_.items_tried;
     const bool first_item = &item == &alternative.front();
-    furthest_ = std::max(furthest_, at);
+    reach(at, item, state);
     switch (item.kind) {
       case documents::ItemKind::kRun: {
         const std::int32_t end = runItem(item, position, state, at);
@@ -433,6 +433,8 @@ std::optional<std::vector<ParseNode*>> parse(std::u16string_view text, const Pre
     const std::optional<std::vector<NodeId>> top = parser.parseTopLevel();
     if (report) {
       report->furthest_position = parser.furthestPosition();
+      report->expectations = parser.expectations();
+      if (top && top->size() > 1) report->first_node_stop = parser.node(top->front()).stop;
       report->too_large = parser.tooLarge();
       report->too_deep = parser.tooDeep();
       report->statistics = parser.statistics();

@@ -20,6 +20,7 @@
 #include "frontend/character_run.h"
 #include "frontend/chunked_vector.h"
 #include "frontend/node_arena.h"
+#include "frontend/parse_expectation.h"
 #include "frontend/parse_memo.h"
 #include "frontend/pre_filters.h"
 #include "frontend/pre_tokenizer.h"
@@ -85,6 +86,10 @@ class Parser {
   static constexpr int kMaxNesting = 200000;
   // The furthest position at which the parser tried an item: where a failing text stopped making sense.
   std::int32_t furthestPosition() const { return furthest_; }
+  // What was tried at the furthest position, in the order tried (repeats included, at most
+  // kMaxExpectations): what the grammar would have accepted where the text stopped making sense.
+  const std::vector<ParseExpectation>& expectations() const { return expectations_; }
+  static constexpr std::size_t kMaxExpectations = 1024;
   ParserStatistics statistics() const;
 
   // Frees the memo and the run memo, which a finished parse no longer needs; the nodes stay.
@@ -125,6 +130,20 @@ class Parser {
   static constexpr std::size_t kCheckpointNodes = 16;
   const CharacterRun& characterRun(const documents::GrammarItem& item);
   bool isSkipCharacter(std::int32_t position) const;
+  // Moves the furthest position to `at` if it lies beyond, and notes what is tried there.
+  void reach(std::int32_t at, const documents::GrammarItem& item, LabelId state) {
+    if (at < furthest_) return;
+    if (at > furthest_) {
+      furthest_ = at;
+      expectations_.clear();
+    }
+    if (expectations_.size() == kMaxExpectations) return;
+    if (item.kind == documents::ItemKind::kTerminal) {
+      expectations_.push_back({&item.terminal, documents::kNoLabel});
+    } else {
+      expectations_.push_back({nullptr, item.kind == documents::ItemKind::kRun ? state : item.state});
+    }
+  }
 
   std::u16string_view text_;
   std::int32_t size_;
@@ -148,6 +167,7 @@ class Parser {
   std::vector<RunMemoEntry> run_memo_;
   std::int32_t step_bound_ = 0;
   std::int32_t furthest_ = 0;
+  std::vector<ParseExpectation> expectations_;
 
   ChunkedVector<ParserNode> nodes_;
   ChunkedVector<NodeId> child_ids_;
@@ -160,10 +180,14 @@ class Parser {
 };
 
 struct ParseReport {
-  std::int32_t furthest_position = 0;  // the furthest position the parser reached
-  bool too_large = false;              // the text exceeds what the parser can index
-  bool too_deep = false;               // the text nests deeper than Parser::kMaxNesting
-  ParserStatistics statistics;         // the parser's work, taken before its memo is freed
+  std::int32_t furthest_position = 0;          // the furthest position the parser reached
+  std::vector<ParseExpectation> expectations;  // what was tried there (Parser::expectations)
+  // Where the first top-level node ends when the text parsed into more than one: the rest of the text
+  // forms further top-level nodes; -1 otherwise.
+  std::int32_t first_node_stop = -1;
+  bool too_large = false;       // the text exceeds what the parser can index
+  bool too_deep = false;        // the text nests deeper than Parser::kMaxNesting
+  ParserStatistics statistics;  // the parser's work, taken before its memo is freed
 };
 
 // Parses a preprocessed text (`parse`): the top-level nodes after post-processing, allocated in

@@ -3,6 +3,8 @@
 #include <mutex>
 #include <optional>
 
+#include "frontend/expected_words.h"
+#include "frontend/mistake_hints.h"
 #include "platform/concurrent_queue.h"
 #include "platform/semaphore.h"
 #include "platform/text_file.h"
@@ -76,13 +78,45 @@ std::filesystem::path scriptResourcePath(const std::filesystem::path& resource_f
   return resource_folder / (std::string(name) + ".php");
 }
 
-std::string parseFailureMessage(const std::filesystem::path& path, const ParsedFile& parsed) {
+namespace {
+
+std::string located(const std::filesystem::path& path, SourceLocation where) {
+  return path.string() + ":" + std::to_string(where.line) + ":" + std::to_string(where.column);
+}
+
+std::string withHint(std::string message, const std::string& hint) {
+  return hint.empty() ? message : message + "; hint: " + hint;
+}
+
+}  // namespace
+
+std::string parseFailureSummary(const std::filesystem::path& path, const ParsedFile& parsed) {
   if (parsed.preprocessed.text.empty()) return path.string() + ": the file holds no statements";
   if (parsed.too_large) return path.string() + ": the file is too large to parse";
   if (parsed.too_deep) return path.string() + ": the file nests too deeply to parse";
-  SourceLocation where = parsed.failureLocation();
-  return path.string() + ":" + std::to_string(where.line) + ":" + std::to_string(where.column) +
-         ": the file does not parse here";
+  const ExpectedWords expected =
+      expectedInWords(parsed.expectations, parsed.preprocessed.text, parsed.furthest_position);
+  return located(path, parsed.preprocessed.locate(parsed.source, expected.position)) + ": " +
+         (expected.words.empty() ? "the file does not parse here" : expected.words);
+}
+
+SourceLocation parseFailurePlace(const ParsedFile& parsed) {
+  return parsed.preprocessed.locate(
+      parsed.source,
+      expectedInWords(parsed.expectations, parsed.preprocessed.text, parsed.furthest_position).position);
+}
+
+std::string parseFailureMessage(const std::filesystem::path& path, const ParsedFile& parsed) {
+  return withHint(parseFailureSummary(path, parsed), parseFailureHint(parsed));
+}
+
+std::string unparsedTextMessage(const std::filesystem::path& path, const ParsedFile& parsed,
+                                std::string_view severity) {
+  if (!parsed.partlyUnparsed()) return {};
+  const SourceLocation where = parsed.unparsedLocation();
+  return located(path, where) + ": " + (severity.empty() ? "" : std::string(severity) + ": ") +
+         "the text from line " + std::to_string(where.line) + ":" + std::to_string(where.column) +
+         " on was not parsed";
 }
 
 Result<std::shared_ptr<ProgramTree>> loadProgramFiles(std::vector<std::filesystem::path> paths,
@@ -106,7 +140,12 @@ Result<std::shared_ptr<ProgramTree>> loadProgramFiles(std::vector<std::filesyste
   if (state->error) return Error{*state->error};
   auto program = std::make_shared<ProgramTree>();
   program->files = std::move(state->files);
-  for (const auto& file : program->files) program->file_trees.push_back(file->parsed.tree);
+  for (const auto& file : program->files) {
+    program->file_trees.push_back(file->parsed.tree);
+    std::string unparsed = unparsedTextMessage(file->path, file->parsed, "warning");
+    if (!unparsed.empty())
+      program->warnings.push_back(withHint(std::move(unparsed), unparsedTextHint(file->parsed)));
+  }
   program->root.label = documents.label("ScriptStatement");
   program->root.setChildren(program->file_trees);
   return program;

@@ -47,6 +47,9 @@ struct ProgramTree {
   std::vector<ParseNode*> file_trees;              // files[i]->parsed.tree
   // "ScriptStatement" with the file trees as children; no positions and no annotations of its own.
   ParseNode root;
+  // What loaded but deserves the author's attention, one line each (unparsedTextMessage): the caller
+  // writes them where its diagnostics go.
+  std::vector<std::string> warnings;
 };
 
 // "path:line:column" of the node in the file as written, or an empty text when the node is not one of
@@ -67,8 +70,19 @@ Result<std::shared_ptr<ProgramTree>> loadProgram(
     const std::filesystem::path& resource_folder, platform::ConcurrentQueue& queue,
     const documents::Documents& documents = documents::builtInDocuments());
 
-// "path:line:column: the file does not parse here" for a parse failure (the furthest position the parser
-// reached, in the file as written).
+// "path:line:column: expected ';' or an operator" for a parse failure: the furthest position the parser
+// reached, in the file as written, and what it tried there in words (parseFailureSummary); then
+// "; hint: ..." when a common mistake stands there (parseFailureHint in mistake_hints.h).
 std::string parseFailureMessage(const std::filesystem::path& path, const ParsedFile& parsed);
+std::string parseFailureSummary(const std::filesystem::path& path, const ParsedFile& parsed);
+// Where parseFailureSummary places the failure, in the file as written.
+SourceLocation parseFailurePlace(const ParsedFile& parsed);
+
+// "path:line:column: the text from line L:C on was not parsed" for a file whose text parsed into more
+// than one top-level node (only the first is the file tree); empty when the whole text is in the tree.
+// `severity` ("warning") goes after the position. The loader adds the hint (unparsedTextHint) to its
+// warnings.
+std::string unparsedTextMessage(const std::filesystem::path& path, const ParsedFile& parsed,
+                                std::string_view severity = {});
 
 }  // namespace tovi::frontend

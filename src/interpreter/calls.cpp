@@ -1,5 +1,7 @@
 #include "interpreter/calls.h"
 
+#include <utility>
+
 #include "interpreter/evaluation_reference.h"
 #include "interpreter/interpretation.h"
 #include "interpreter/value_description.h"
@@ -34,11 +36,17 @@ Value resolvedParameterValues(const Value& parameterValues, Value& arguments) {
   return values::makeList(std::move(items));
 }
 
+thread_local const frontend::ParseNode* nativeCallSite = nullptr;
+
 PHPScriptEvaluationReference* bodyOf(const PHPScriptFunction& function) {
   return static_cast<PHPScriptEvaluationReference*>(function.scriptIndexReference());
 }
 
 }  // namespace
+
+const frontend::ParseNode* currentNativeCallSite() {
+  return nativeCallSite;
+}
 
 PHPInterpretation* interpretationOf(const values::PHPScriptObject& object) {
   Ref<values::InterpretationLink> link = object.getInterpretation();
@@ -79,10 +87,12 @@ void callScriptFunctionSub(PHPInterpretation& interpretation, const Value& recei
   if (callee->hasClosure(u"main")) {
     // Native: the callback runs in a task; its result reaches the caller in a further task.
     interpretation.dispatch([callee, parameterValues, callback = std::move(callback),
-                             queue = Ref<PHPInterpretation>(&interpretation)]() mutable {
+                             queue = Ref<PHPInterpretation>(&interpretation), callSite]() mutable {
       values::ValueList none;
+      const frontend::ParseNode* outer = std::exchange(nativeCallSite, callSite);
       Value result =
           callee->callClosure(parameterValues.isList() ? *parameterValues.asList() : none, u"main");
+      nativeCallSite = outer;
       if (callback) queue->deliverLater(std::move(callback), std::move(result));
     });
     return;

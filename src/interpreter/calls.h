@@ -38,6 +38,10 @@ void callCallback(const values::Ref<values::PHPScriptFunction>& function,
 void callWithArguments(const values::Ref<values::PHPScriptFunction>& function,
                        std::vector<values::Value> arguments, Continuation callback = {});
 
+// The script call that runs the native function on this thread, while its callback runs (null for a
+// call from native code): native functions name it in their diagnostics.
+const frontend::ParseNode* currentNativeCallSite();
+
 // The interpretation a function runs in (its own, or its context's).
 PHPInterpretation* interpretationOf(const values::PHPScriptObject& object);
 

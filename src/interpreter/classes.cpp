@@ -68,10 +68,28 @@ void callClassConstructor(PHPInterpretation& interpretation, PHPScriptObject& in
                         Value::boolean(false), Value::boolean(false), std::move(callback));
 }
 
+namespace {
+
+// The class name written after "new": the first name below the node.
+std::string className(const frontend::ParseNode* node) {
+  if (!node) return {};
+  if (const auto* name = std::get_if<std::u16string>(&node->textValue())) return Value::text(*name).toUtf8();
+  for (const frontend::ParseNode* child : node->children()) {
+    if (std::string name = className(child); !name.empty()) return name;
+  }
+  return {};
+}
+
+}  // namespace
+
 void newInstance(PHPInterpretation& interpretation, PHPScriptFunction& context, const Value& classObject,
-                 const Value& parameterValues, Continuation callback) {
+                 const Value& parameterValues, Continuation callback, const frontend::ParseNode* callSite) {
   if (!classObject.isObject() || classObject.isFunction()) {
-    interpretation.diagnostic("new: no class object to instantiate");
+    const std::string where = interpretation.sourcePosition(callSite);
+    const std::string name = className(callSite);
+    interpretation.diagnostic((where.empty() ? "" : where + ": ") +
+                              (name.empty() ? std::string("new: no class object to instantiate")
+                                            : "new: no class named '" + name + "'"));
     interpretation.deliverLater(std::move(callback), Value::undefined());
     return;
   }

@@ -5,6 +5,7 @@
 // `instanceItem`), each a copy of its class object with copied members; methods are bound to their
 // level and run with "this" = the lowest level.
 
+#include "frontend/parse_node.h"
 #include "interpreter/continuation.h"
 #include "values/script_function.h"
 #include "values/value.h"
@@ -26,10 +27,12 @@ values::Ref<values::PHPScriptObject> getNewInstance(values::PHPScriptObject& cla
 void callClassConstructor(PHPInterpretation& interpretation, values::PHPScriptObject& instance,
                           const values::Value& parameterValues, Continuation callback);
 
-// "new": builds the instance, runs its constructor, then hands the instance to callback.
+// "new": builds the instance, runs its constructor, then hands the instance to callback. When the class
+// is not known the callback gets undefined and a diagnostic names the class, and where the "new"
+// stands when `callSite` is given.
 void newInstance(PHPInterpretation& interpretation, values::PHPScriptFunction& context,
                  const values::Value& classObject, const values::Value& parameterValues,
-                 Continuation callback);
+                 Continuation callback, const frontend::ParseNode* callSite = nullptr);
 
 // True when the object, or a level above it, was made from the class named `name`.
 bool instanceOf(const values::PHPScriptObject& object, const values::Value& name);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "interpreter/calls.h"
 #include "interpreter/classes.h"
 #include "interpreter/interpretation.h"
 #include "interpreter/value_description.h"
@@ -88,7 +89,9 @@ Value NativeCall::newList(std::vector<Value> items) const {
 }
 
 void NativeCall::log(std::string_view line) const {
-  if (interpretation_) interpretation_->diagnostic(line);
+  if (!interpretation_) return;
+  const std::string where = interpretation_->sourcePosition(currentNativeCallSite());
+  interpretation_->diagnostic(where.empty() ? std::string(line) : where + ": " + std::string(line));
 }
 
 void initNativeObject(PHPScriptObject& object, PHPScriptFunction& context) {

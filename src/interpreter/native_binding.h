@@ -71,7 +71,8 @@ class NativeCall {
   values::Value makeIntoObjects(const values::PlainData& data) const;
   // A new list object of this interpretation holding the items, as makeIntoObjects makes lists.
   values::Value newList(std::vector<values::Value> items) const;
-  // A diagnostic line in the system log (a debugging aid, no behaviour).
+  // A diagnostic line in the system log (a debugging aid, no behaviour), after "file:line:column: "
+  // of the script call when a script made it.
   void log(std::string_view line) const;
 
  private:

@@ -304,7 +304,8 @@ OperationResult performOperation(const OperationCall& call, Continuation later_)
         call.interpretation.deliverLater(std::move(later_), Value::undefined());
         return later();
       }
-      newInstance(call.interpretation, *function, call.operand(0), call.operand(1), std::move(later_));
+      newInstance(call.interpretation, *function, call.operand(0), call.operand(1), std::move(later_),
+                  call.node);
       return later();
     }
     case Operation::call_script_function_sub:

@@ -34,6 +34,7 @@ RunOutcome runScriptProgram(const RunOptions& options) {
     return {RunStatus::loadFailed, program.error()};
   }
   std::shared_ptr<frontend::ProgramTree> tree = std::move(*program);
+  for (const std::string& warning : tree->warnings) interpretation->diagnostic(warning);
   const frontend::ProgramTree* files = tree.get();  // owned by the program with it
   interpretation->setItemsMain(ScriptProgram{{&tree->root}, {tree}, [files](const frontend::ParseNode& node) {
                                                return sourcePosition(*files, node);

@@ -6,6 +6,7 @@
 #include "library/files.h"
 #include "library/included_objects.h"
 #include "library/math.h"
+#include "library/video_operations.h"
 
 namespace tovi::library {
 
@@ -33,6 +34,11 @@ std::vector<interpreter::NativeGlobal> nativeGlobals(const HostServices& host) {
       {"date", factoryOf<PHPDates>()},
       {"files", factoryOf<PHPFiles>(host.desktop)},
       {"math", factoryOf<PHPMath>()},
+      // Until the media objects land, "media" holds only "operations" (the audio level analysis).
+      {"media",
+       [](interpreter::PHPInterpretation& interpretation) {
+         return makeOperationsOnlyMedia(*interpretation.globalContext());
+       }},
   };
 }
 

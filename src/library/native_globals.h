@@ -1,8 +1,9 @@
 #pragma once
 // The library's native globals, made anew for each interpretation from the host it is given:
 // "object" (`PHPIncludedObjects`, with "regex" and "strings"), "date" (`PHPDates`), "files"
-// (`PHPFiles`, with the host's desktop) and "math" (`PHPMath`), each initialised with the
-// interpretation's global context.
+// (`PHPFiles`, with the host's desktop), "math" (`PHPMath`) and "media" (holding only "operations",
+// `PHPVideoOperations`, until the media objects land), each initialised with the interpretation's
+// global context.
 //
 //   interpreter::InterpretationOptions options;
 //   options.nativeGlobals = library::nativeGlobals(HeadlessHost::services());   // tovi-script, tests

@@ -22,7 +22,11 @@ int runCheck(const CommandContext& context) {
     if (!file.ok()) {
       writeParseDiagnostic(context.err, context.args[i], file);
       result = kExitFailure;
+      continue;
     }
+    // The tree holds only the text up to there; running the file would silently drop the rest.
+    if (writeUnparsedText(context.err, context.args[i], file)) result = kExitFailure;
+    writeDecimalWarnings(context.err, context.args[i], file);
   }
   return result;
 }

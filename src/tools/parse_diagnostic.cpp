@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ostream>
 
+#include "frontend/mistake_hints.h"
 #include "frontend/program_loader.h"
 
 namespace tovi::tools {
@@ -44,14 +45,41 @@ std::u16string lineAround(std::u16string_view source, frontend::SourceLocation l
   return clipped;
 }
 
+void writeSourceLine(std::ostream& err, const frontend::ParsedFile& file, frontend::SourceLocation where) {
+  std::size_t caret = 0;
+  const std::u16string line = lineAround(file.source, where, caret);
+  err << "  " << frontend::toUtf8(line) << '\n' << "  " << std::string(caret, ' ') << "^\n";
+}
+
+void writeHint(std::ostream& err, const std::string& hint) {
+  if (!hint.empty()) err << "  hint: " << hint << '\n';
+}
+
 }  // namespace
 
 void writeParseDiagnostic(std::ostream& err, const std::string& path, const frontend::ParsedFile& file) {
-  err << frontend::parseFailureMessage(path, file) << '\n';
+  err << frontend::parseFailureSummary(path, file) << '\n';
   if (file.preprocessed.text.empty() || file.too_large || file.too_deep) return;
-  std::size_t caret = 0;
-  const std::u16string line = lineAround(file.source, file.failureLocation(), caret);
-  err << "  " << frontend::toUtf8(line) << '\n' << "  " << std::string(caret, ' ') << "^\n";
+  writeSourceLine(err, file, frontend::parseFailurePlace(file));
+  writeHint(err, frontend::parseFailureHint(file));
+}
+
+bool writeUnparsedText(std::ostream& err, const std::string& path, const frontend::ParsedFile& file) {
+  if (!file.partlyUnparsed()) return false;
+  const frontend::SourceLocation where = file.unparsedLocation();
+  err << frontend::unparsedTextMessage(path, file) << '\n';
+  writeSourceLine(err, file, where);
+  writeHint(err, frontend::unparsedTextHint(file));
+  return true;
+}
+
+void writeDecimalWarnings(std::ostream& err, const std::string& path, const frontend::ParsedFile& file) {
+  for (const frontend::DecimalLiteral& literal : frontend::decimalLiterals(file)) {
+    const frontend::SourceLocation where = file.preprocessed.locate(file.source, literal.position);
+    err << path << ':' << where.line << ':' << where.column
+        << ": warning: " << frontend::decimalLiteralAdvice(literal) << '\n';
+    writeSourceLine(err, file, where);
+  }
 }
 
 }  // namespace tovi::tools

@@ -63,6 +63,7 @@ TEST_F(ProgramLoaderTest, JoinsFileTreesInProgramOrder) {
     const ProgramTree& tree = **program;
     ASSERT_EQ(tree.root.children().size(), kProgramFiles.size());
     EXPECT_EQ(tree.root.start_index, kNoPosition);
+    EXPECT_TRUE(tree.warnings.empty());
     for (std::size_t i = 0; i < kProgramFiles.size(); ++i) {
       EXPECT_EQ(tree.files[i]->path, scriptResourcePath(folder_, kProgramFiles[i]));
       EXPECT_EQ(tree.root.children()[i], tree.files[i]->parsed.tree);
@@ -83,7 +84,7 @@ TEST_F(ProgramLoaderTest, ErrorsNameTheFileAndSayWhy) {
   };
   const Case cases[] = {
       {"cinema", "", "No such file"},
-      {"larkspire2/dom", "$a = 1;\n$b = ;\n", ":2:"},
+      {"larkspire2/dom", "$a = 1;\n$b = ;\n", ":2:6: expected a value after '='"},
       {"app", "<?php $a = 1;", ":1:"},
       {"tv", "/* only a comment */", "holds no statements"},
   };
@@ -100,6 +101,20 @@ TEST_F(ProgramLoaderTest, ErrorsNameTheFileAndSayWhy) {
         << program.error();
     EXPECT_NE(program.error().find(c.reason), std::string::npos) << program.error();
   }
+}
+
+TEST_F(ProgramLoaderTest, TextLeftOutOfAFileTreeIsAWarningThatNamesFileAndPlace) {
+  writeProgram();
+  write("player", "$a = 1;\nclass late {\n  public $x = 1;\n}\n");
+  auto program = load();
+  ASSERT_TRUE(program.ok()) << program.error();
+  const ProgramTree& tree = **program;
+  ASSERT_EQ(tree.warnings.size(), 1u);
+  EXPECT_EQ(tree.warnings[0].rfind(scriptResourcePath(folder_, "player").string() +
+                                       ":2:1: warning: the text from line 2:1 on was not parsed; hint: ",
+                                   0),
+            0u)
+      << tree.warnings[0];
 }
 
 }  // namespace

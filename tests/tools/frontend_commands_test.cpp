@@ -75,18 +75,46 @@ TEST_F(FrontendCommands, FailuresNameFileLineAndColumn) {
   const auto tree = run("tree " + bad);
   EXPECT_EQ(tree.exit_code, 1);
   EXPECT_EQ(tree.out, "");
-  EXPECT_NE(tree.err.find(bad + ":3:11:"), std::string::npos) << tree.err;
+  EXPECT_NE(tree.err.find(bad + ":3:11: expected a value after '+'"), std::string::npos) << tree.err;
   EXPECT_NE(tree.err.find("$b = 2 +;"), std::string::npos) << tree.err;  // the text around the place
 
   const auto check = run("check " + good + " " + bad + " " + worse);
   EXPECT_EQ(check.exit_code, 1);
   EXPECT_NE(check.err.find(bad + ":3:11:"), std::string::npos) << check.err;
-  EXPECT_NE(check.err.find(worse + ":1:6:"), std::string::npos) << check.err;
+  EXPECT_NE(check.err.find(worse + ":1:6: expected a value after '='\n  $x = null;\n       ^\n"
+                                   "  hint: the null value is written NULL\n"),
+            std::string::npos)
+      << check.err;
   EXPECT_EQ(check.err.find(good), std::string::npos) << check.err;
 
   const auto fine = run("check " + good + " " + good);
   EXPECT_EQ(fine.exit_code, 0) << fine.err;
   EXPECT_EQ(fine.err, "");
+}
+
+TEST_F(FrontendCommands, CheckFailsOnTextLeftOutOfTheTreeAndWarnsOfDecimalNumbers) {
+  const std::string late = file("late.php", "$x = 1;\nclass el {\n  public $tag = 1;\n}\n");
+  const std::string decimal = file("decimal.php", "$x = 1.5;\n");
+
+  const auto partly = run("check " + late);
+  EXPECT_EQ(partly.exit_code, 1);
+  EXPECT_EQ(partly.err,
+            late +
+                ":2:1: the text from line 2:1 on was not parsed\n  class el {\n  ^\n"
+                "  hint: a class declared after the first statement is not part of the file: declare "
+                "classes before the statements\n");
+
+  const auto warned = run("check " + decimal);
+  EXPECT_EQ(warned.exit_code, 0) << warned.err;
+  EXPECT_EQ(warned.err.rfind(decimal + ":1:6: warning: there are no decimal numbers: '1.5'", 0), 0u)
+      << warned.err;
+
+  // run goes on with the tree it has, and says what it left out.
+  const auto ran = run("run " + late);
+  EXPECT_EQ(ran.exit_code, 0) << ran.err;
+  EXPECT_NE(ran.err.find("tovi-script: " + late + ":2:1: warning: the text from line 2:1 on was not parsed"),
+            std::string::npos)
+      << ran.err;
 }
 
 }  // namespace
