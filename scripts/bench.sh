@@ -7,5 +7,10 @@ cmake --build --preset default -j "$(nproc)"
 for b in build/default/bench/bench_*; do
   [ -x "$b" ] || continue
   echo "== $(basename "$b")"
-  "$b" "$@"
+  # Benchmarks that need a display get a virtual one when there is none.
+  if [[ -z "${DISPLAY:-}" && "$(basename "$b")" == bench_layout ]]; then
+    scripts/with_display.sh "$b" "$@"
+  else
+    "$b" "$@"
+  fi
 done

@@ -16,8 +16,8 @@ git ls-files -z -- 'src/*.h' 'src/*.cpp' 'tests/*.h' 'tests/*.cpp' 'bench/*.h' '
 echo "== build (default)"
 cmake --preset default -DTOVI_WARNINGS_AS_ERRORS=ON
 cmake --build --preset default -j "$jobs"
-echo "== tests (default)"
-ctest --preset default
+echo "== tests (default, on a virtual display with a window manager)"
+scripts/with_display.sh ctest --preset default
 
 echo "== build (ThreadSanitizer, engine)"
 cmake --preset tsan -DTOVI_WARNINGS_AS_ERRORS=ON

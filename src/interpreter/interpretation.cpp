@@ -6,6 +6,7 @@
 
 #include "interpreter/native_binding.h"
 #include "platform/activity_monitor.h"
+#include "values/tagged_plain.h"
 
 namespace tovi::interpreter {
 
@@ -176,6 +177,14 @@ void PHPInterpretation::writeLogLine(std::string_view line) {
   } else {
     std::cout << line << '\n';
   }
+}
+
+values::Value PHPInterpretation::makeTaggedObject(const values::PlainData& tagged) {
+  const std::uint8_t tag = values::taggedPlainTag(tagged);
+  for (const auto& [known, maker] : taggedMakers_) {
+    if (known == tag) return maker(tagged, *this);
+  }
+  return values::Value();
 }
 
 void PHPInterpretation::diagnostic(std::string_view line) {

@@ -117,6 +117,15 @@ class PHPInterpretation final : public values::InterpretationLink {
   platform::ActivityMonitor* monitor() const { return options_.monitor; }
   values::PHPScriptFunction* globalContextFunction() const override { return globalContext_.get(); }
 
+  // Native objects with a tagged plain form (values/tagged_plain.h): the maker of each tag. Native
+  // globals add theirs while the interpretation is created; the table is only read afterwards.
+  using TaggedObjectMaker = values::Value (*)(const values::PlainData& tagged,
+                                              PHPInterpretation& interpretation);
+  void addTaggedObjectMaker(std::uint8_t tag, TaggedObjectMaker maker) {
+    taggedMakers_.emplace_back(tag, maker);
+  }
+  values::Value makeTaggedObject(const values::PlainData& tagged) override;
+
   // ---- Engine (execution_engine.cpp) ----
 
   // Evaluates a node and hands its value to callback exactly once. The control and the two contexts are
@@ -176,6 +185,7 @@ class PHPInterpretation final : public values::InterpretationLink {
   std::vector<frontend::ParseNode*> parsedTree_;
 
   std::mutex outputMutex_;
+  std::vector<std::pair<std::uint8_t, TaggedObjectMaker>> taggedMakers_;
 };
 
 // The Value of an engine-only empty native map (the value of an evaluation started without a node).

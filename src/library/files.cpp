@@ -11,6 +11,7 @@
 #include "interpreter/native_binding.h"
 #include "library/file_paths.h"
 #include "library/folder_operations.h"
+#include "library/search.h"
 #include "library/text_encodings.h"
 #include "platform/activity_monitor.h"
 #include "platform/file_system.h"
@@ -258,7 +259,10 @@ PHPFiles::PHPFiles(std::shared_ptr<DesktopHost> desktop) : desktop_(std::move(de
 void PHPFiles::init(values::PHPScriptFunction& context) {
   initNativeObject(*this, context);
   registerNativeFunctions(*this, kFunctions);
-  // The metadata search joins after the functions, as the member "search" (registerNativeMember).
+  // The metadata search joins after the functions, as the member "search".
+  Ref<PHPSearch> search = values::make<PHPSearch>();
+  search->init(context);
+  registerNativeMember(*this, u"search", std::move(search));
 }
 
 }  // namespace tovi::library

@@ -79,7 +79,14 @@ bool RunLoopMainQueue::runUntil(const std::function<bool()>& done,
 
 bool RunLoopMainQueue::runUntilIdle(ActivityMonitor& monitor, std::optional<Clock::time_point> deadline) {
   ActivityMonitor::ObserverId observer = monitor.addIdleObserver([this] { wake(); });
-  bool idle = runUntil([&monitor] { return monitor.isIdle(); }, deadline);
+  bool idle = runUntil(
+      [this, &monitor] {
+        if (!monitor.isIdle()) return false;
+        if (!idleHook_ || !idleHook_()) return true;
+        wake();  // the hook's work may have queued nothing: look again before sleeping
+        return false;
+      },
+      deadline);
   monitor.removeIdleObserver(observer);
   return idle;
 }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "platform/main_queue.h"
 
@@ -38,8 +39,12 @@ class RunLoopMainQueue final : public MainQueue {
   // Runs tasks and timers until `done` holds (checked before waiting and after every task or wake()).
   // Returns false when the deadline passed first.
   bool runUntil(const std::function<bool()>& done, std::optional<Clock::time_point> deadline = std::nullopt);
-  // Runs until `monitor` is idle: nothing queued, running or on a timer anywhere it watches.
+  // Runs until `monitor` is idle: nothing queued, running or on a timer anywhere it watches. When it
+  // is, the idle hook (if any) runs on this thread; while the hook reports work done, the loop goes on.
   bool runUntilIdle(ActivityMonitor& monitor, std::optional<Clock::time_point> deadline = std::nullopt);
+  // Main thread only. The headless views complete their animations here: a virtual clock jumps only
+  // when nothing else is left to run.
+  void setIdleHook(std::function<bool()> hook) { idleHook_ = std::move(hook); }
   // Makes a waiting loop check its condition again.
   void wake();
 
@@ -47,6 +52,7 @@ class RunLoopMainQueue final : public MainQueue {
   struct Waker;
   std::unique_ptr<Waker> waker_;
   std::unique_ptr<MainQueueCore> core_;
+  std::function<bool()> idleHook_;
 };
 
 }  // namespace tovi::platform

@@ -8,6 +8,7 @@
 
 #include "values/operators.h"
 #include "values/script_function.h"
+#include "values/tagged_plain.h"
 #include "values/transient_values.h"
 #include "values/value_list.h"
 #include "values/variable_reference.h"
@@ -149,6 +150,8 @@ PlainData interpretationToJSONSub(const Value& value, std::vector<const void*>& 
     case ValueKind::Function:
       return PlainData(0);
     case ValueKind::Object:
+      if (const auto* tagged = dynamic_cast<const PlainTagged*>(value.asObject()))
+        return tagged->taggedPlainData();
       return convertOnce(value.asObject(), [&] { return convertContainer(*value.asObject(), convert); });
     case ValueKind::List:
       return convertOnce(value.asList(), [&] { return convertList(*value.asList(), convert); });
@@ -199,9 +202,15 @@ Value makeIntoObjects(const PlainData& data, InterpretationLink* interpretation)
       return Value::number(data.get<double>());
     case PlainData::value_t::null:
       return Value::null();
+    case PlainData::value_t::binary:
+      return interpretation ? interpretation->makeTaggedObject(data) : Value();
     default:
       return Value();
   }
+}
+
+Value InterpretationLink::makeTaggedObject(const PlainData& tagged) {
+  return Value();
 }
 
 namespace {
@@ -303,6 +312,10 @@ void writeData(const PlainData& data, std::string& out) {
       break;
     case PlainData::value_t::number_float:
       writeDouble(data.get<double>(), out);
+      break;
+    case PlainData::value_t::binary:
+      // A tagged value is written as its text form.
+      writeString(std::string(taggedPlainText(data)), out);
       break;
     default:
       out += "null";

@@ -1,0 +1,188 @@
+#include "library/metadata_attribute_names.h"
+
+namespace tovi::library {
+
+namespace {
+
+struct AttributeName {
+  std::u16string_view name;
+  std::string_view attribute;
+};
+
+// The names scripts may ask for, in the order they are tested, and the attribute each selects:
+// "kMDItem" + the name, except where the name is spelled otherwise. "ContactKeywords" is ours: the
+// contact keywords have no other name.
+constexpr AttributeName kAttributeNames[] = {
+    {u"Audiences", "kMDItemAudiences"},
+    {u"AudioBitRate", "kMDItemAudioBitRate"},
+    {u"AudioChannelCount", "kMDItemAudioChannelCount"},
+    {u"AudioEncodingApplication", "kMDItemAudioEncodingApplication"},
+    {u"AudioSampleRate", "kMDItemAudioSampleRate"},
+    {u"AudioTrackNumber", "kMDItemAudioTrackNumber"},
+    {u"AuthorAddresses", "kMDItemAuthorAddresses"},
+    {u"AuthorEmailAddresses", "kMDItemAuthorEmailAddresses"},
+    {u"Authors", "kMDItemAuthors"},
+    {u"AcquisitionMake", "kMDItemAcquisitionMake"},
+    {u"Album", "kMDItemAlbum"},
+    {u"Altitude", "kMDItemAltitude"},
+    {u"Aperture", "kMDItemAperture"},
+    {u"AppleLoopDescriptors", "kMDItemAppleLoopDescriptors"},
+    {u"AppleLoopsKeyFilterType", "kMDItemAppleLoopsKeyFilterType"},
+    {u"AppleLoopsLoopMode", "kMDItemAppleLoopsLoopMode"},
+    {u"AppleLoopsRootKey", "kMDItemAppleLoopsRootKey"},
+    {u"ApplicationCategories", "kMDItemApplicationCategories"},
+    {u"AttributeChangeDate", "kMDItemAttributeChangeDate"},
+    {u"FSName", "kMDItemFSName"},
+    {u"DisplayName", "kMDItemDisplayName"},
+    {u"URL", "kMDItemURL"},
+    {u"Path", "kMDItemPath"},
+    {u"FSSize", "kMDItemFSSize"},
+    {u"FSCreationDate", "kMDItemFSCreationDate"},
+    {u"FSContentChangeDate", "kMDItemFSContentChangeDate"},
+    {u"BitsPerSample", "kMDItemBitsPerSample"},
+    {u"CFBundleIdentifier", "kMDItemCFBundleIdentifier"},
+    {u"CameraOwner", "kMDItemCameraOwner"},
+    {u"City", "kMDItemCity"},
+    {u"Codecs", "kMDItemCodecs"},
+    {u"ColorSpace", "kMDItemColorSpace"},
+    {u"Comment", "kMDItemComment"},
+    {u"Composer", "kMDItemComposer"},
+    {u"Keywords", "kMDItemKeywords"},
+    {u"CreationDate", "kMDItemContentCreationDate"},
+    {u"ContentModificationDate", "kMDItemContentModificationDate"},
+    {u"ContentType", "kMDItemContentType"},
+    {u"ContentTypeTree", "kMDItemContentTypeTree"},
+    {u"Contributors", "kMDItemContributors"},
+    {u"Copyright", "kMDItemCopyright"},
+    {u"Country", "kMDItemCountry"},
+    {u"Coverage", "kMDItemCoverage"},
+    {u"Creator", "kMDItemCreator"},
+    {u"DateAdded", "kMDItemDateAdded"},
+    {u"DeliveryType", "kMDItemDeliveryType"},
+    {u"Description", "kMDItemDescription"},
+    {u"Director", "kMDItemDirector"},
+    {u"DownloadedDate", "kMDItemDownloadedDate"},
+    {u"DueDate", "kMDItemDueDate"},
+    {u"DurationSeconds", "kMDItemDurationSeconds"},
+    {u"EXIFGPSVersion", "kMDItemEXIFGPSVersion"},
+    {u"EXIFVersion", "kMDItemEXIFVersion"},
+    {u"Editors", "kMDItemEditors"},
+    {u"EmailAdresses", "kMDItemEmailAddresses"},
+    {u"EncodingApplications", "kMDItemEncodingApplications"},
+    {u"ExecutableArchitectures", "kMDItemExecutableArchitectures"},
+    {u"ExecutablePlatform", "kMDItemExecutablePlatform"},
+    {u"ExposureMode", "kMDItemExposureMode"},
+    {u"ExposureProgram", "kMDItemExposureProgram"},
+    {u"TimeSeconds", "kMDItemExposureTimeSeconds"},
+    {u"ExposureTimeString", "kMDItemExposureTimeString"},
+    {u"FNumber", "kMDItemFNumber"},
+    {u"FinderComment", "kMDItemFinderComment"},
+    {u"FlashOnOff", "kMDItemFlashOnOff"},
+    {u"FocalLength35mm", "kMDItemFocalLength35mm"},
+    {u"FocalLength", "kMDItemFocalLength"},
+    {u"Fonts", "kMDItemFonts"},
+    {u"GPSAreaInformation", "kMDItemGPSAreaInformation"},
+    {u"GPSDOP", "kMDItemGPSDOP"},
+    {u"GPSDateStamp", "kMDItemGPSDateStamp"},
+    {u"GPSDestBearing", "kMDItemGPSDestBearing"},
+    {u"GPSDestDistance", "kMDItemGPSDestDistance"},
+    {u"GPSDestLatitude", "kMDItemGPSDestLatitude"},
+    {u"GPSDestLongitude", "kMDItemGPSDestLongitude"},
+    {u"GPSDifferental", "kMDItemGPSDifferental"},
+    {u"GPSMapDatum", "kMDItemGPSMapDatum"},
+    {u"GPSMeasureMode", "kMDItemGPSMeasureMode"},
+    {u"GPSProcessingMethod", "kMDItemGPSProcessingMethod"},
+    {u"GPSStatus", "kMDItemGPSStatus"},
+    {u"GPSTrack", "kMDItemGPSTrack"},
+    {u"Genre", "kMDItemGenre"},
+    {u"HasAlphaChannel", "kMDItemHasAlphaChannel"},
+    {u"Headline", "kMDItemHeadline"},
+    {u"ISOSpeed", "kMDItemISOSpeed"},
+    {u"ItemIdentifier", "kMDItemIdentifier"},
+    {u"ImageDirection", "kMDItemImageDirection"},
+    {u"Information", "kMDItemInformation"},
+    {u"InstantMessageAddresses", "kMDItemInstantMessageAddresses"},
+    {u"ItemInstructions", "kMDItemInstructions"},
+    {u"IsApplicationManaged", "kMDItemIsApplicationManaged"},
+    {u"IsGeneralMIDISequence", "kMDItemIsGeneralMIDISequence"},
+    {u"IsLikelyJunk", "kMDItemIsLikelyJunk"},
+    {u"KeySignature", "kMDItemKeySignature"},
+    {u"Kind", "kMDItemKind"},
+    {u"Languages", "kMDItemLanguages"},
+    {u"LastUsedDate", "kMDItemLastUsedDate"},
+    {u"ItemLatitude", "kMDItemLatitude"},
+    {u"LayerNames", "kMDItemLayerNames"},
+    {u"LensModel", "kMDItemLensModel"},
+    {u"Longitude", "kMDItemLongitude"},
+    {u"Lyricist", "kMDItemLyricist"},
+    {u"MaxAperture", "kMDItemMaxAperture"},
+    {u"MediaTypes", "kMDItemMediaTypes"},
+    {u"MeteringMode", "kMDItemMeteringMode"},
+    {u"MusicalGenre", "kMDItemMusicalGenre"},
+    {u"MusicalInstrumentCategory", "kMDItemMusicalInstrumentCategory"},
+    {u"MusicalInstrumentName", "kMDItemMusicalInstrumentName"},
+    {u"NamedLocation", "kMDItemNamedLocation"},
+    {u"NumberOfPages", "kMDItemNumberOfPages"},
+    {u"Organizations", "kMDItemOrganizations"},
+    {u"Orientation", "kMDItemOrientation"},
+    {u"OriginalFormat", "kMDItemOriginalFormat"},
+    {u"OriginalSource", "kMDItemOriginalSource"},
+    {u"PageHeight", "kMDItemPageHeight"},
+    {u"PageWidth", "kMDItemPageWidth"},
+    {u"Participants", "kMDItemParticipants"},
+    {u"Performers", "kMDItemPerformers"},
+    {u"PhoneNumbers", "kMDItemPhoneNumbers"},
+    {u"PixelCount", "kMDItemPixelCount"},
+    {u"PixelHeight", "kMDItemPixelHeight"},
+    {u"PixelWidth", "kMDItemPixelWidth"},
+    {u"Producer", "kMDItemProducer"},
+    {u"Profile", "kMDItemProfileName"},
+    {u"Projects", "kMDItemProjects"},
+    {u"Publishers", "kMDItemPublishers"},
+    {u"RecipientAddresses", "kMDItemRecipientAddresses"},
+    {u"RecipientEmailAddresses", "kMDItemRecipientEmailAddresses"},
+    {u"Recipients", "kMDItemRecipients"},
+    {u"RecordingDate", "kMDItemRecordingDate"},
+    {u"RecordingYear", "kMDItemRecordingYear"},
+    {u"RedEyeOnOff", "kMDItemRedEyeOnOff"},
+    {u"ResolutionHeightDPI", "kMDItemResolutionHeightDPI"},
+    {u"ResolutionWidthDPI", "kMDItemResolutionWidthDPI"},
+    {u"Rights", "kMDItemRights"},
+    {u"SecurityMethod", "kMDItemSecurityMethod"},
+    {u"Speed", "kMDItemSpeed"},
+    {u"StarRating", "kMDItemStarRating"},
+    {u"StateOrProvinc", "kMDItemStateOrProvince"},
+    {u"Streamable", "kMDItemStreamable"},
+    {u"Subject", "kMDItemSubject"},
+    {u"Tempo", "kMDItemTempo"},
+    {u"Theme", "kMDItemTheme"},
+    {u"TimeSignature", "kMDItemTimeSignature"},
+    {u"Timestamp", "kMDItemTimestamp"},
+    {u"Title", "kMDItemTitle"},
+    {u"TotalBitRate", "kMDItemTotalBitRate"},
+    {u"Version", "kMDItemVersion"},
+    {u"VideoBitRate", "kMDItemVideoBitRate"},
+    {u"WhereFroms", "kMDItemWhereFroms"},
+    {u"WhiteBalance", "kMDItemWhiteBalance"},
+    {u"ContactKeywords", "kMDItemContactKeywords"},
+};
+
+}  // namespace
+
+std::optional<std::string_view> attributeForName(std::u16string_view name) {
+  for (const AttributeName& entry : kAttributeNames) {
+    if (entry.name == name) return entry.attribute;
+  }
+  return std::nullopt;
+}
+
+std::u16string withoutAttributePrefix(std::u16string_view name) {
+  constexpr std::u16string_view kPrefix = u"kMDItem";
+  std::u16string out(name);
+  for (std::size_t at = out.find(kPrefix); at != std::u16string::npos; at = out.find(kPrefix, at)) {
+    out.erase(at, kPrefix.size());
+  }
+  return out;
+}
+
+}  // namespace tovi::library
