@@ -1,10 +1,13 @@
 // Costs of the operations every script step performs: member store and lookup, value-list
-// evaluation, function copies (one per call), and the memory of empty objects and contexts.
+// evaluation, function copies (one per call), and the memory of empty objects and contexts; and how long
+// dropping the last reference to a large list or a long chain holds the thread.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <chrono>
 #include <cstdio>
+#include <vector>
 
 #include "values/operators.h"
 #include "values/script_function.h"
@@ -117,6 +120,46 @@ void printBytes(const char* what, std::size_t size, Make makeObject) {
               malloc_usable_size(object.get()));
 }
 
+// Milliseconds from dropping the last reference until the release has returned.
+template <typename T>
+double dropMilliseconds(Ref<T> root) {
+  const auto start = std::chrono::steady_clock::now();
+  root = nullptr;
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void printDropTimes() {
+  constexpr int kCount = 1000000;
+  const Value key = text(u"n");
+  std::vector<Value> items;
+  items.reserve(kCount);
+  for (int i = 0; i < kCount; ++i) {
+    auto item = newScriptObject();
+    item->setDictionaryValue(key, Value::number(i), nullptr);
+    items.push_back(Value::object(std::move(item)));
+  }
+  std::printf("%-36s %8.1f ms\n", "drop a list of 10^6 map objects",
+              dropMilliseconds(newListObject(std::move(items))));
+
+  const Value next = text(u"next");
+  auto root = newScriptObject();
+  PHPScriptObject* last = root.get();
+  for (int i = 0; i < kCount; ++i) {
+    auto link = newScriptObject();
+    PHPScriptObject* added = link.get();
+    last->setDictionaryValue(next, Value::object(std::move(link)), nullptr);
+    last = added;
+  }
+  std::printf("%-36s %8.1f ms\n", "drop a chain of 10^6 linked maps", dropMilliseconds(std::move(root)));
+
+  Value nested = Value::object(newListObject());
+  for (int i = 0; i < kCount; ++i) nested = Value::object(newListObject({nested}));
+  const auto start = std::chrono::steady_clock::now();
+  nested = Value();
+  std::printf("%-36s %8.1f ms\n", "drop 10^6 lists nested in each other",
+              std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+}
+
 }  // namespace
 }  // namespace tovi::values
 
@@ -126,6 +169,7 @@ int main(int argc, char** argv) {
   printBytes("empty list object", sizeof(PHPScriptObject), [] { return newListObject(); });
   printBytes("function context", sizeof(PHPScriptFunction), [] { return make<PHPScriptFunction>(); });
   std::printf("%-22s sizeof %4zu bytes\n", "value", sizeof(Value));
+  printDropTimes();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -9,6 +9,7 @@
 #include "values/resolution.h"
 #include "values/transient_values.h"
 #include "values/value_list.h"
+#include "values/variable_reference.h"
 
 namespace tovi::interpreter {
 
@@ -42,6 +43,26 @@ PHPScriptEvaluationReference* bodyOf(const PHPScriptFunction& function) {
   return static_cast<PHPScriptEvaluationReference*>(function.scriptIndexReference());
 }
 
+// "no method 'f' on an instance of 'C'": a call of a member its object does not have.
+std::string missingMethod(const values::PHPVariableReference& member) {
+  const std::string name =
+      member.identifier.isText() ? member.identifier.toUtf8() : describeValue(member.identifier);
+  std::string owner = "nothing";
+  if (const values::PHPScriptObject* object = member.context.get()) {
+    const values::PHPScriptObject* classObject = object->originalClass();
+    const Value className = classObject ? classObject->classIdentifierValue() : Value();
+    const Value functionName = object->isFunction() ? object->identifier() : Value();
+    if (className.isText()) {
+      owner = "an instance of '" + className.toUtf8() + "'";
+    } else if (functionName.isText()) {
+      owner = "the function '" + functionName.toUtf8() + "'";
+    } else {
+      owner = describeValue(Value::object(const_cast<values::PHPScriptObject*>(object)));
+    }
+  }
+  return "no method '" + name + "' on " + owner;
+}
+
 }  // namespace
 
 const frontend::ParseNode* currentNativeCallSite() {
@@ -70,12 +91,15 @@ void callScriptFunctionSub(PHPInterpretation& interpretation, const Value& recei
   }
   if (function.isReturnResult()) function = function.asReturnResult()->get();
   if (!function.isFunction()) {
-    // A chain calls its own context ("$x->y()" calls what "$x->y" gave), so that is what to name.
+    // A chain calls its own context ("$x->y()" calls what "$x->y" gave), so that is what to name; a
+    // member the chain found missing arrives as the reference to it.
     const bool calledReceiver = functionArgument.isNothing() || functionArgument.isList();
     const std::string where = interpretation.sourcePosition(callSite);
-    interpretation.diagnostic(
-        (where.empty() ? "" : where + ": ") +
-        "call of a value that is not a function: " + describeValue(calledReceiver ? receiver : function));
+    const Value& called = calledReceiver ? receiver : function;
+    interpretation.diagnostic((where.empty() ? "" : where + ": ") +
+                              (called.isReference() && called.asReference()->isProperty
+                                   ? missingMethod(*called.asReference())
+                                   : "call of a value that is not a function: " + describeValue(called)));
     if (callback) interpretation.deliverLater(std::move(callback), Value::undefined());
     return;
   }

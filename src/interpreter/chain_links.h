@@ -16,6 +16,8 @@ class ChainLinks {
   // An access that reads ("$a->b", "$a['b']") or one that is a store target ("$a->b = 1").
   bool isReadAccess(const frontend::ParseNode& node) const { return node.label == read_access_; }
   bool isStoreAccess(const frontend::ParseNode& node) const { return node.label == store_access_; }
+  // A call link ("(...)" after an access).
+  bool isCall(const frontend::ParseNode& node) const { return node.label == call_; }
   // Whether the rest of a chain from this link on ends in a call ("->f()", "->a->f()").
   bool endsInCall(const frontend::ParseNode* link) const;
 

@@ -57,6 +57,30 @@ const Value& storeCachedValue(const ParseNode& node, Value value) {
   return static_cast<CachedValue*>(expected)->value;
 }
 
+// Whether a statement's first result may stand for its later runs: only when nothing in it can change.
+// A result that is or holds an object (an array literal, a function, a reference) must be made anew by
+// each run, or every caller would share, and change, one object.
+bool holdsNoObject(const Value& value) {
+  switch (value.kind()) {
+    case values::ValueKind::Nothing:
+    case values::ValueKind::Undefined:
+    case values::ValueKind::Null:
+    case values::ValueKind::Number:
+    case values::ValueKind::Operator:
+    case values::ValueKind::Text:
+      return true;
+    case values::ValueKind::ReturnResult:
+      return holdsNoObject(value.asReturnResult()->get());
+    case values::ValueKind::ScriptVariable:
+      return holdsNoObject(value.asScriptVariable()->get());
+    case values::ValueKind::List:
+      return std::all_of(value.asList()->items.begin(), value.asList()->items.end(),
+                         [](const Value& item) { return holdsNoObject(item); });
+    default:
+      return false;
+  }
+}
+
 // Two bits per operand entry in the node's marker word: set, and value 1.
 constexpr std::uint32_t markerShift(std::uint32_t index) {
   return std::min<std::uint32_t>(index, 15) * 2;
@@ -382,7 +406,19 @@ void NodeRun::storeOperand(std::uint32_t index, Value value) {
         Value base = accessBaseForUndefined(index, *name.asReference());
         if (!base.isNothing()) value = std::move(base);
       }
+      if (value.isUndefinedOrNothing() && callFollowsAtOnce(index)) {
+        context = missingMember(index, name);
+        operandValues_[index] = Value::undefined();
+        return;
+      }
       if (value.isNothing()) return;  // a name that holds nothing leaves the context as it was
+    } else if (value.isUndefined() && callFollowsAtOnce(index)) {
+      // A call right after a missing member has nothing to call. Left as it was, the context would
+      // make the call run the link before ("$e->render->nosuch()" calling render): the call gets the
+      // missing member instead, calls nothing and names it.
+      context = missingMember(index, value);
+      operandValues_[index] = std::move(value);
+      return;
     }
     if (value.isObject()) {
       values::PHPScriptObject* object = value.asObject();
@@ -393,6 +429,31 @@ void NodeRun::storeOperand(std::uint32_t index, Value value) {
     }
   }
   operandValues_[index] = std::move(value);
+}
+
+// Whether the operand after this one is a call link ("->f" then "(...)") that runs in this node, with
+// the context this operand sets (not as a continuation of the node's result).
+bool NodeRun::callFollowsAtOnce(std::uint32_t index) const {
+  const frontend::VariableReferences operands = node.variableReferences();
+  if (index + 1 >= operands.size() || operands[index + 1].sub_parse_object == nullptr) return false;
+  const documents::VariableSpec& next = *operands[index + 1].variable;
+  if (next.sub_context || (entry.set_context_sub && next.opt)) return false;
+  return interpretation->chainLinks().isCall(*operands[index + 1].sub_parse_object);
+}
+
+// The member an access operand found missing, as a reference the call can name: the reference the
+// access gave, or one made from the name written in the access ("->f") and the object it ran on.
+// Undefined when the access computed its key.
+Value NodeRun::missingMember(std::uint32_t index, const Value& found) const {
+  if (found.isReference() && found.asReference()->isProperty) return found;
+  const ParseNode* access = node.variableReferences()[index].sub_parse_object;
+  if (access == nullptr || access->children().size() != 1 || !context.isObject()) return Value::undefined();
+  const ParseNode* name = access->children()[0];
+  if (name->hasChildren()) return Value::undefined();
+  Value text = interpretation->leafValue(*name);
+  if (!text.isText()) return Value::undefined();
+  return values::PHPVariableReference::make(std::move(text), Ref<values::PHPScriptObject>(context.asObject()),
+                                            /*isProperty=*/true);
 }
 
 // "$u['k'] = 5" or "$u->k" where $u holds nothing: the access must not reach the context the name was
@@ -470,7 +531,9 @@ void NodeRun::walkStatements(std::size_t index) {
 
 void NodeRun::statementDelivered(std::size_t index, Value result) {
   const ParseNode* child = node.children()[index];
-  if (!child->containsIdentifier() && !result.isNothing()) storeCachedValue(*child, result);
+  if (!child->containsIdentifier() && !result.isNothing() && holdsNoObject(result)) {
+    storeCachedValue(*child, result);
+  }
   if (result.isReturnResult()) {
     Continuation k = std::move(callback);
     k(std::move(result));

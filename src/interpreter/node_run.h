@@ -83,6 +83,8 @@ class NodeRun final : public Resumable {
   void operandStep(std::uint32_t index);
   void storeOperand(std::uint32_t index, values::Value value);
   values::Value accessBaseForUndefined(std::uint32_t index, const values::PHPVariableReference& reference);
+  bool callFollowsAtOnce(std::uint32_t index) const;
+  values::Value missingMember(std::uint32_t index, const values::Value& found) const;
   void join();
   // mainContinueCallback
   void continueWithOperands(Operands& operands);

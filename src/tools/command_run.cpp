@@ -4,6 +4,8 @@
 #include <chrono>
 #include <filesystem>
 #include <ostream>
+#include <string>
+#include <string_view>
 
 #include "host/websocket/ws_server.h"
 #include "interpreter/script_runner.h"
@@ -24,6 +26,14 @@ std::filesystem::path defaultResources() {
     if (std::filesystem::is_directory(installed, error)) return installed;
   }
   return "resources";
+}
+
+void writeWholeLine(std::ostream& stream, std::string_view prefix, std::string_view line) {
+  std::string whole;
+  whole.reserve(prefix.size() + line.size() + 1);
+  whole.append(prefix).append(line).push_back('\n');
+  stream.write(whole.data(), static_cast<std::streamsize>(whole.size()));
+  stream.flush();
 }
 
 }  // namespace
@@ -62,9 +72,10 @@ int runRun(const CommandContext& context) {
 
   std::ostream& out = context.out;
   std::ostream& err = context.err;
-  // Each line leaves at once: a program that serves clients runs on, and its output is watched live.
-  options.logSink = [&out](std::string_view line) { out << line << '\n' << std::flush; };
-  options.diagnosticSink = [&err](std::string_view line) { err << "tovi-script: " << line << '\n'; };
+  // Each line goes out whole and at once: a program that crashes later keeps every line it wrote, even
+  // when the output is a pipe, and lines from different workers never interleave.
+  options.logSink = [&out](std::string_view line) { writeWholeLine(out, "", line); };
+  options.diagnosticSink = [&err](std::string_view line) { writeWholeLine(err, "tovi-script: ", line); };
   // The native library, with a host that has no window; its desktop reads the resource folder and
   // answers the open panels with the --pick paths, and "set_ws_server" starts real servers (the run
   // stays busy while one listens; "quit_application" closes it).

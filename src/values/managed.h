@@ -3,6 +3,11 @@
 // lists and the transient wrappers). A count in the object itself keeps a `Value` at 16 bytes and makes
 // copies one atomic increment. Every managed type can enumerate the strong references it holds, so that
 // a cycle collector can walk the object graph without knowing the concrete types.
+//
+// Release never recurses: an object whose count reaches zero while another object is being destroyed on
+// the same thread is put on that thread's work list instead of being deleted inside the destructor, and
+// the outermost release deletes the list's objects one after the other. So a linked list, a nested map,
+// a chain of contexts or of prototypes of any length is freed with a constant native stack.
 
 #include <atomic>
 #include <cstdint>
@@ -25,7 +30,7 @@ class Managed {
 
   void retain() const noexcept { refs_.fetch_add(1, std::memory_order_relaxed); }
   void release() const noexcept {
-    if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+    if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) destroy(this);
   }
   // Takes a reference only while the object is still alive (weak links use it).
   bool tryRetain() const noexcept {
@@ -41,6 +46,9 @@ class Managed {
   virtual void enumerateReferences(const ReferenceVisitor& visitor) const {}
 
  private:
+  // Deletes the object, or queues it when a deletion is already running on this thread.
+  static void destroy(const Managed* object) noexcept;
+
   mutable std::atomic<std::uint32_t> refs_{0};
 };
 

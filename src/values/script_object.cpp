@@ -356,6 +356,16 @@ bool PHPScriptObject::collectUnkeyedItem(const Value& key, const Value& value) {
 }
 
 void PHPScriptObject::setDictionaryValue(const Value& key, const Value& value, PHPScriptObject* context) {
+  storeMember(key, value, context, MemberStore::assign);
+}
+
+bool PHPScriptObject::holdsOwnMember(const Value& name) const {
+  Locked hold(containerLock_);
+  return !isReleased() && dictionary_.contains(name);
+}
+
+void PHPScriptObject::storeMember(const Value& key, const Value& value, PHPScriptObject* context,
+                                  MemberStore store) {
   if (PHPScriptFunction* function = value.asFunction()) {
     if (function->identifier().isNothing()) {
       function->setIdentifier(key.isReference() ? key.asReference()->identifier : key);
@@ -378,8 +388,10 @@ void PHPScriptObject::setDictionaryValue(const Value& key, const Value& value, P
   }
 
   // An inherited member that has a value is updated where it lives; a function replacing a function is
-  // stored here instead (a subclass overriding a method).
-  if (PHPScriptObject* parentLevel = prototype()) {
+  // stored here instead (a subclass overriding a method). A member this level holds itself stays here,
+  // where reads find it first, and a definition always makes the member this level's own.
+  PHPScriptObject* parentLevel = prototype();
+  if (parentLevel && store == MemberStore::assign && !holdsOwnMember(resolvedKey)) {
     Value found = parentLevel->getDictionaryValue(
         resolvedKey, {.returnReference = true, .createIfNotExists = false}, context);
     if (const PHPVariableReference* inherited = found.asReference()) {
@@ -454,7 +466,9 @@ Value PHPScriptObject::setVariableReferenceIgnore(const Value& name, bool ignore
 
 Value PHPScriptObject::setVariableValueInContext(const Value& name, const Value& value, const Value&,
                                                  const Value&, const Value&, PHPScriptObject* context) {
-  setDictionaryValue(name, value.isNothing() ? Value::undefined() : value, context);
+  // A property declaration in a class body: the member belongs to this class, never to the class it
+  // extends, whose instances keep their own default.
+  storeMember(name, value.isNothing() ? Value::undefined() : value, context, MemberStore::define);
   return setVariableReference(name);
 }
 

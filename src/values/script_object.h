@@ -117,8 +117,8 @@ class PHPScriptObject : public WeaklyReferenced {
   // Member lookup: the value, a reference to the member, undefined (hidden or created) or nothing.
   virtual Value getDictionaryValue(const Value& key, LookupOptions options = {},
                                    PHPScriptObject* context = nullptr);
-  // Keyed store with key order, write-through to inherited members and literal conversion; with no
-  // value, the key is an unkeyed array-literal item.
+  // Keyed store with key order, write-through to inherited members this level does not hold itself and
+  // literal conversion; with no value, the key is an unkeyed array-literal item.
   virtual void setDictionaryValue(const Value& key, const Value& value, PHPScriptObject* context);
   // Raw store: the resolved value under the key unchanged, without key order and without changing
   // isArray (native objects register their functions this way).
@@ -200,6 +200,10 @@ class PHPScriptObject : public WeaklyReferenced {
   // Shared part of the two store forms: literal item collection when there is no value.
   bool collectUnkeyedItem(const Value& key, const Value& value);
   Value valueAtIndexLocked(const Value& key) const;
+  // An assignment may write through to a parent level; a definition (a class body's property) stays here.
+  enum class MemberStore { assign, define };
+  void storeMember(const Value& key, const Value& value, PHPScriptObject* context, MemberStore store);
+  bool holdsOwnMember(const Value& name) const;
 
   // Rarely used links live in a block made on first use.
   struct ClassLinks {

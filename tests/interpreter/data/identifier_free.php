@@ -1,8 +1,9 @@
-/* A statement that names nothing runs once; later runs reuse its first result, so "return [];" hands out
-the same array object on every call, while a statement that names a variable runs every time.
+/* A statement that names nothing may reuse its first result only when that result holds no object:
+"return [];" makes a new array on every call, so what one caller pushes the other never sees, while
+"return 5;" may be reused. A statement that names a variable runs every time.
 expect:
-[1]
-1
+[]
+0
 10
 [1]
 [2]
