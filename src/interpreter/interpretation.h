@@ -146,6 +146,15 @@ class PHPInterpretation final : public values::InterpretationLink {
   values::Value leafValue(const frontend::ParseNode& node) const;
   const ChainLinks& chainLinks() const { return chainLinks_; }
 
+  // ---- Calls into the program from the host ----
+
+  // Hands a new WebSocket connection to the program: calls "__add_ws_connection" of the object in the
+  // global variable "base_instance" with the connection as its only argument, without waiting. Any
+  // thread. `delivered` runs once that call has delivered its value (on a worker), or at once when
+  // there is no such method, so the caller can hold the client's messages back until the program has
+  // registered its callbacks.
+  void addWsConnection(const values::Value& connection, std::function<void()> delivered);
+
   // ---- Output ----
 
   void writeLogLine(std::string_view line);

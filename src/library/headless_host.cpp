@@ -51,6 +51,16 @@ void HeadlessHost::enterFullscreen(PHPInterpretation& interpretation) {
 
 void HeadlessHost::quitApplication(PHPInterpretation& interpretation) {
   interpretation.diagnostic("host: quit_application (the program ends when its work is done)");
+  std::vector<std::shared_ptr<WebSocketServerHandle>> servers;
+  {
+    std::lock_guard lock(mutex_);
+    std::erase_if(servers_, [&](const auto& entry) {
+      if (entry.first != &interpretation) return entry.second.expired();
+      if (auto server = entry.second.lock()) servers.push_back(std::move(server));
+      return true;
+    });
+  }
+  for (const auto& server : servers) server->close();
 }
 
 void HeadlessHost::send(PHPInterpretation& interpretation, const std::string& name,
@@ -65,7 +75,15 @@ void HeadlessHost::sendResult(PHPInterpretation& interpretation, const std::stri
 
 std::shared_ptr<WebSocketServerHandle> HeadlessHost::startWebSocketServer(
     PHPInterpretation& interpretation, const std::string& host, double port,
-    values::Ref<values::PHPScriptFunction>) {
+    values::Ref<values::PHPScriptFunction> callback) {
+  if (options_.webSocketServers) {
+    auto server =
+        options_.webSocketServers->startWebSocketServer(interpretation, host, port, std::move(callback));
+    std::lock_guard lock(mutex_);
+    std::erase_if(servers_, [](const auto& entry) { return entry.second.expired(); });
+    servers_.emplace_back(&interpretation, server);
+    return server;
+  }
   std::string address = host + ":" + values::utf16ToUtf8(values::numberToText(port));
   interpretation.diagnostic("host: set_ws_server " + address + " (no server)");
   return std::make_shared<HeadlessWebSocketServer>(interpretation, std::move(address));

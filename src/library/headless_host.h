@@ -2,15 +2,18 @@
 // The host of `tovi-script` and the tests: there is no window, page, server or file manager. Each
 // request is written to the log (the interpretation's diagnostics, or the host's own sink where no
 // interpretation is at hand) and answered as a host without those would: "get_layout" gives the text
-// "NULL", "send" never calls its callback (no page answers), "set_ws_server" gives a server that
-// listens nowhere. Open panels are answered with the paths given at start, in order; with none left
+// "NULL", "send" never calls its callback (no page answers), "set_ws_server" goes to the servers
+// given at start (or gives one that listens nowhere), "quit_application" closes the interpretation's
+// server so the run can end. Open panels are answered with the paths given at start, in order; with none left
 // a panel counts as cancelled.
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "library/host_services.h"
@@ -22,6 +25,9 @@ struct HeadlessHostOptions {
   std::string resourceFolder;
   // The answers of the open panels, in order (`--pick`).
   std::vector<std::string> picks;
+  // The servers behind "set_ws_server" (`tovi-script` passes the real ones); none: servers that
+  // listen nowhere. "quit_application" closes the servers of its interpretation.
+  std::shared_ptr<WebSocketServers> webSocketServers = nullptr;
   // Receives the lines of requests that come without an interpretation; default: standard error.
   std::function<void(std::string_view line)> diagnosticSink;
 };
@@ -59,6 +65,8 @@ class HeadlessHost final : public WindowHost, public PageHost, public WebSocketS
   std::mutex mutex_;
   // -- protected by mutex_
   std::deque<std::string> picks_;
+  std::vector<std::pair<const interpreter::PHPInterpretation*, std::weak_ptr<WebSocketServerHandle>>>
+      servers_;
 };
 
 }  // namespace tovi::library

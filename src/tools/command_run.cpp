@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/websocket/ws_server.h"
 #include "interpreter/script_runner.h"
 #include "library/headless_host.h"
 #include "library/native_globals.h"
@@ -80,11 +81,13 @@ int runRun(const CommandContext& context) {
   options.logSink = [&out](std::string_view line) { writeWholeLine(out, "", line); };
   options.diagnosticSink = [&err](std::string_view line) { writeWholeLine(err, "tovi-script: ", line); };
   // The native library, with a host that has no window; its desktop reads the resource folder and
-  // answers the open panels with the --pick paths.
-  options.nativeGlobals =
-      library::nativeGlobals(library::HeadlessHost::services({.resourceFolder = options.resources.string(),
-                                                              .picks = std::move(picks),
-                                                              .diagnosticSink = options.diagnosticSink}));
+  // answers the open panels with the --pick paths, and "set_ws_server" starts real servers (the run
+  // stays busy while one listens; "quit_application" closes it).
+  options.nativeGlobals = library::nativeGlobals(
+      library::HeadlessHost::services({.resourceFolder = options.resources.string(),
+                                       .picks = std::move(picks),
+                                       .webSocketServers = std::make_shared<host::WSServers>(),
+                                       .diagnosticSink = options.diagnosticSink}));
   // As the app does: the databases open once the program is loaded, before it starts.
   options.beforeStart = [](interpreter::PHPInterpretation& interpretation) {
     library::publishDatabases(interpretation);

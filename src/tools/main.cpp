@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/open_files_limit.h"
 #include "tools/command.h"
 
 namespace {
@@ -20,6 +21,7 @@ void printHelp(std::ostream& out) {
 
 int main(int argc, char** argv) {
   using namespace tovi::tools;
+  tovi::platform::raiseOpenFilesLimit();  // each WebSocket client is a socket
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
     printHelp(std::cerr);
