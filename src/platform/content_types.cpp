@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <mutex>
 
 namespace tovi::platform {
 
@@ -94,6 +95,10 @@ ContentTypeFacts folderContentType() {
 }
 
 ContentTypeFacts fileContentType(const std::string& path, std::string_view head) {
+  // GIO guards its MIME tables with futex-based locks that race checkers cannot see; one lock of ours
+  // around the lookups makes the ordering visible and costs little next to reading the file.
+  static std::mutex lookups;
+  const std::lock_guard lock(lookups);
   gboolean uncertain = FALSE;
   const std::string type = ownedString(g_content_type_guess(
       path.c_str(), reinterpret_cast<const guchar*>(head.data()), head.size(), &uncertain));
