@@ -1,14 +1,20 @@
 // Malformed UTF-8 gives the same text whichever way it enters: decoded directly, as ICU decodes it,
-// inside a script file, and as bytes decoded at run time ("from_base"); "log" writes it back as UTF-8.
+// inside a script file, as bytes decoded at run time ("from_base"), as file parts, and as plain data
+// made into script values; "log" writes it back as UTF-8. JSON text and "read_text" refuse it whole.
 #include <gtest/gtest.h>
 #include <unicode/unistr.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "library/headless_host.h"
 #include "library/text_encodings.h"
 #include "script_run.h"
 #include "text/utf.h"
+#include "values/json_conversion.h"
 
 namespace tovi::library::testing {
 namespace {
@@ -82,6 +88,52 @@ TEST(MalformedText, ScriptFilesAndRunTimeBytesGiveTheSameTexts) {
   const ScriptRun runTime = runScript("malformed_at_run_time", atRunTime);
   EXPECT_EQ(runTime.outcome.status, interpreter::RunStatus::completed) << runTime.outcome.message;
   EXPECT_EQ(runTime.lines, expectedLog());
+}
+
+TEST(MalformedText, PlainDataAndJsonFollowTheSamePolicy) {
+  for (const MalformedCase& entry : malformedCases()) {
+    const values::Value made = values::makeIntoObjects(values::PlainData(entry.bytes));
+    ASSERT_TRUE(made.isText()) << entry.what;
+    EXPECT_EQ(made.textView(), entry.text) << entry.what;
+    const values::Value inList = values::makeIntoObjects(values::PlainData::array({entry.bytes}));
+    EXPECT_EQ(values::interpretationToJSONString(inList), "[\"" + text::utf16ToUtf8(entry.text) + "\"]")
+        << entry.what;
+    // JSON text (page and WebSocket messages) must be UTF-8: a malformed message is refused, not repaired.
+    const bool wellFormed = text::utf8ToUtf16(entry.bytes).find(u'\uFFFD') == std::u16string::npos;
+    const values::PlainData parsed = values::PlainData::parse("\"" + entry.bytes + "\"", nullptr, false);
+    EXPECT_EQ(parsed.is_discarded(), !wellFormed) << entry.what;
+  }
+  EXPECT_EQ(values::interpretationToJSONString(values::Value::text(u"a\xD800")), "\"a\xEF\xBF\xBD\"");
+}
+
+// Files: "get_file_part" hands the bytes over unchanged, so "from_base" decodes them by the one policy;
+// "read_text" gives 0 for a resource that is not UTF-8.
+TEST(MalformedText, FilePartsDecodeAsRunTimeBytesAndReadTextRefuses) {
+  namespace fs = std::filesystem;
+  std::string pattern = (fs::temp_directory_path() / "tovi-malformed-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const fs::path dir = pattern;
+  std::string source = "$dir = '" + dir.string() + "';\n";
+  std::vector<std::string> expected;
+  int index = 0;
+  for (const MalformedCase& entry : malformedCases()) {
+    const std::string name = "case" + std::to_string(index++);
+    std::ofstream(dir / (name + ".txt"), std::ios::binary) << entry.bytes;
+    source += "$t = $object->from_base($files->get_file_part($dir . '/" + name + ".txt', 0));\n" +
+              "$object->log($object->strings->strlen($t));\n$object->log($t);\n" +
+              "$object->log($files->read_text('" + name + "'));\n";
+    expected.push_back(std::to_string(entry.text.size()));
+    expected.push_back(text::utf16ToUtf8(entry.text));
+    const bool wellFormed = entry.text.find(u'\uFFFD') == std::u16string::npos;
+    expected.push_back(wellFormed ? text::utf16ToUtf8(entry.text) : "0");
+  }
+  HeadlessHostOptions options;
+  options.resourceFolder = dir.string();
+  const ScriptRun run = runScript("malformed_files", source, HeadlessHost::services(options));
+  EXPECT_EQ(run.outcome.status, interpreter::RunStatus::completed) << run.outcome.message;
+  EXPECT_EQ(run.lines, expected);
+  std::error_code ignored;
+  fs::remove_all(dir, ignored);
 }
 
 }  // namespace
