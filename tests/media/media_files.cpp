@@ -15,12 +15,27 @@ extern char** environ;
 
 namespace tovi::media::testing {
 
-int runProgram(const std::vector<std::string>& arguments, std::string* standardOutput,
-               const std::string& standardInput) {
+namespace {
+
+// A child with its standard input and output on pipes; the parent's ends. `pid` is -1 when the
+// program could not be started (the pipes are open all the same).
+struct SpawnedChild {
+  bool pipes = false;
+  pid_t pid = -1;
+  int input = -1;
+  int output = -1;
+};
+
+SpawnedChild spawnWithPipes(const std::vector<std::string>& arguments) {
+  SpawnedChild spawned;
   int output[2];
   int input[2];
-  if (::pipe2(output, O_CLOEXEC) != 0) return -1;
-  if (::pipe2(input, O_CLOEXEC) != 0) return -1;
+  if (::pipe2(output, O_CLOEXEC) != 0) return spawned;
+  if (::pipe2(input, O_CLOEXEC) != 0) {
+    ::close(output[0]);
+    ::close(output[1]);
+    return spawned;
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, input[0], 0);
@@ -29,31 +44,44 @@ int runProgram(const std::vector<std::string>& arguments, std::string* standardO
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   pid_t child = 0;
-  int spawned = ::posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  const int failed = ::posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(output[1]);
   ::close(input[0]);
+  spawned.pipes = true;
+  spawned.pid = failed == 0 ? child : -1;
+  spawned.input = input[1];
+  spawned.output = output[0];
+  return spawned;
+}
+
+}  // namespace
+
+int runProgram(const std::vector<std::string>& arguments, std::string* standardOutput,
+               const std::string& standardInput) {
+  const SpawnedChild child = spawnWithPipes(arguments);
+  if (!child.pipes) return -1;
   std::thread writer([&] {
     std::size_t written = 0;
-    while (spawned == 0 && written < standardInput.size()) {
-      ssize_t n = ::write(input[1], standardInput.data() + written, standardInput.size() - written);
+    while (child.pid > 0 && written < standardInput.size()) {
+      ssize_t n = ::write(child.input, standardInput.data() + written, standardInput.size() - written);
       if (n <= 0) break;
       written += static_cast<std::size_t>(n);
     }
-    ::close(input[1]);
+    ::close(child.input);
   });
   int exitCode = -1;
-  if (spawned == 0) {
+  if (child.pid > 0) {
     char buffer[4096];
-    for (ssize_t got; (got = ::read(output[0], buffer, sizeof buffer)) > 0;) {
+    for (ssize_t got; (got = ::read(child.output, buffer, sizeof buffer)) > 0;) {
       if (standardOutput != nullptr) standardOutput->append(buffer, static_cast<std::size_t>(got));
     }
     int status = 0;
-    ::waitpid(child, &status, 0);
+    ::waitpid(child.pid, &status, 0);
     exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   writer.join();
-  ::close(output[0]);
+  ::close(child.output);
   return exitCode;
 }
 
@@ -111,25 +139,11 @@ int RunningProgram::wait() {
 
 RunningProgram startProgram(const std::vector<std::string>& arguments) {
   RunningProgram program;
-  int output[2];
-  int input[2];
-  if (::pipe2(output, O_CLOEXEC) != 0) return program;
-  if (::pipe2(input, O_CLOEXEC) != 0) return program;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, input[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  pid_t child = 0;
-  int spawned = ::posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(output[1]);
-  ::close(input[0]);
-  program.pid_ = spawned == 0 ? child : -1;
-  program.input_ = input[1];
-  program.output_ = output[0];
+  const SpawnedChild child = spawnWithPipes(arguments);
+  if (!child.pipes) return program;
+  program.pid_ = child.pid;
+  program.input_ = child.input;
+  program.output_ = child.output;
   return program;
 }
 
