@@ -19,7 +19,8 @@ constexpr std::string_view kUsage =
     "usage: tovi [--resources DIR] [--audio-output NAME]\n"
     "  --resources DIR      the resource folder (scripts, page); default: the installed one, else "
     "./resources\n"
-    "  --audio-output NAME  the media player's audio output (as the player's --aout)\n";
+    "  --audio-output NAME  the media player's audio output (as the player's --aout)\n"
+    "  --screenshot FILE    writes a PNG of the window to FILE once the page has loaded\n";
 
 // The resource folder when none is given: the installed one beside the program, else ./resources.
 std::filesystem::path defaultResources() {
@@ -57,6 +58,8 @@ int main(int argc, char** argv) {
       options.resources = std::filesystem::absolute(argv[++i]);
     } else if (argument == "--audio-output") {
       tovi::platform::setPlayerCommandLineOptions({"--aout=" + std::string(argv[++i])});
+    } else if (argument == "--screenshot") {
+      options.screenshot = std::filesystem::absolute(argv[++i]);
     } else if (argument == "--page-calls") {
       // Forces the form of page calls, for tests: "preferred" or "fallback".
       const std::string_view form = argv[++i];

@@ -1,5 +1,6 @@
 #include "host/app_delegate.h"
 
+#include <atomic>
 #include <mutex>
 #include <utility>
 
@@ -32,6 +33,7 @@ constexpr auto kTickInterval = std::chrono::milliseconds(500);
 constexpr auto kControlsShownFor = std::chrono::milliseconds(1500);
 constexpr auto kSettleLayoutAfter = std::chrono::milliseconds(700);
 constexpr auto kIdleCheckInterval = std::chrono::milliseconds(250);
+constexpr auto kScreenshotAfter = std::chrono::milliseconds(800);
 
 constexpr const char* kHeaderCss =
     "headerbar.tovi-strip { background: transparent; background-image: none; box-shadow: none; border: none;"
@@ -120,6 +122,34 @@ class AppDelegate::Host final : public library::WindowHost, public library::Page
   Value layoutItem_ = interpreter::nullText();
 };
 
+// "set_ws_server" of a program that a restart has replaced (still finishing its run) starts nothing:
+// the port belongs to the current program.
+class AppDelegate::CurrentServers final : public library::WebSocketServers {
+ public:
+  explicit CurrentServers(std::shared_ptr<library::WebSocketServers> servers)
+      : servers_(std::move(servers)) {}
+
+  void setCurrent(const PHPInterpretation* interpretation) { current_.store(interpretation); }
+
+  std::shared_ptr<library::WebSocketServerHandle> startWebSocketServer(
+      PHPInterpretation& interpretation, const std::string& host, double port,
+      Ref<values::PHPScriptFunction> callback) override {
+    if (current_.load() == &interpretation) {
+      return servers_->startWebSocketServer(interpretation, host, port, std::move(callback));
+    }
+    interpretation.diagnostic("set_ws_server: this program was replaced by a restart; no server is started");
+    if (callback) interpreter::callCallback(callback, {PlainData(0)});
+    return std::make_shared<NoServer>();
+  }
+
+ private:
+  struct NoServer final : library::WebSocketServerHandle {
+    void close() override {}
+  };
+  const std::shared_ptr<library::WebSocketServers> servers_;
+  std::atomic<const PHPInterpretation*> current_{nullptr};
+};
+
 AppDelegate::AppDelegate(AppOptions options) : options_(std::move(options)) {
   if (!options_.logSink) options_.logSink = appLog;
   if (!options_.terminate) options_.terminate = [] { gtk_main_quit(); };
@@ -127,7 +157,8 @@ AppDelegate::AppDelegate(AppOptions options) : options_(std::move(options)) {
   host_->setSelf(host_);
   services_.window = host_;
   services_.page = host_;
-  services_.webSocketServers = std::make_shared<WSServers>();
+  servers_ = std::make_shared<CurrentServers>(std::make_shared<WSServers>());
+  services_.webSocketServers = servers_;
   services_.desktop =
       std::make_shared<GtkDesktopHost>(options_.resources.string(), [this] { return window_; });
   lastMotion_ = std::chrono::steady_clock::now();
@@ -157,7 +188,7 @@ void AppDelegate::log(std::string_view line) const {
 bool AppDelegate::applicationWillFinishLaunching() {
   const PageCallForm form = options_.callForm.value_or(
       MainWebView::supportsFunctionCalls() ? PageCallForm::preferred : PageCallForm::fallback);
-  wkMessages_ = std::make_unique<WKMessages>(mainQueue_, form);
+  wkMessages_ = std::make_unique<WKMessages>(mainQueue_, form, options_.logSink);
   // Made first, so that the web process starts while the scripts are parsed.
   mainWeb_ = std::make_unique<MainWebView>(
       [this](std::optional<std::string> body) { wkMessages_->receive(std::move(body)); });
@@ -186,6 +217,7 @@ bool AppDelegate::loadAppStart() {
       interpreter::ScriptProgram{{&tree->root}, {tree}, [files](const frontend::ParseNode& node) {
                                    return sourcePosition(*files, node);
                                  }});
+  servers_->setCurrent(interpretation.get());
   mainInterpretation_ = std::move(interpretation);
   monitor_ = std::move(monitor);
   return true;
@@ -241,6 +273,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   configureWindow();
   // 3-5: the web view with its bridge, 25 below the top, filling the rest.
   wkMessages_->setInterpretation(mainInterpretation_);
+  mainWeb_->setLoadFinished([this](const std::string& uri) { pageLoaded(uri); });
   webView_ = views_.makeWeb();
   platform::GtkViewSystem::hostWidget(*webView_, mainWeb_->widget());
   const platform::Rect bounds = mainContentView_->frame();
@@ -294,7 +327,9 @@ void AppDelegate::mainRunFinished(std::uint64_t generation) {
   // A run that a later restart replaced completes for nothing.
   if (generation != generation_) return;
   wkMessages_->setPrevent(false);
-  mainWeb_->loadFile((options_.resources / "index_output.html").string());
+  const std::filesystem::path page = options_.resources / "index_output.html";
+  log("load page " + page.string());
+  mainWeb_->loadFile(page.string());
   ++pageLoads_;
   viewTimer_.cancel();
   viewTimer_ = mainQueue_.startTimer(kTickInterval, platform::TimerRepeat::repeating, [this] { tick(); });
@@ -333,6 +368,30 @@ void AppDelegate::disposeWhenIdle(Ref<PHPInterpretation> interpretation,
                                    interpretation = nullptr;
                                    timer.reset();
                                  });
+}
+
+void AppDelegate::pageLoaded(const std::string& uri) {
+  if (uri.starts_with("about:")) return;
+  log("page loaded: " + uri);
+  if (options_.screenshot.empty()) return;
+  // Painting follows the load; give it a moment.
+  mainQueue_.startTimer(kScreenshotAfter, platform::TimerRepeat::once, [this] { writeScreenshot(); });
+}
+
+void AppDelegate::writeScreenshot() {
+  GdkWindow* gdkWindow = window_ ? gtk_widget_get_window(GTK_WIDGET(window_)) : nullptr;
+  GdkPixbuf* pixbuf = gdkWindow ? gdk_pixbuf_get_from_window(gdkWindow, 0, 0, gdk_window_get_width(gdkWindow),
+                                                             gdk_window_get_height(gdkWindow))
+                                : nullptr;
+  GError* error = nullptr;
+  if (pixbuf && gdk_pixbuf_save(pixbuf, options_.screenshot.c_str(), "png", &error, nullptr)) {
+    log("screenshot written to " + options_.screenshot.string());
+  } else {
+    log("screenshot not written to " + options_.screenshot.string() + ": " +
+        (error ? error->message : "the window has no pixels"));
+  }
+  g_clear_error(&error);
+  if (pixbuf) g_object_unref(pixbuf);
 }
 
 bool AppDelegate::applicationShouldTerminate() {

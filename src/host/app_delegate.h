@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,8 @@ struct AppOptions {
   std::function<void(std::string_view line)> logSink;
   // Called when the application terminates (default: gtk_main_quit).
   std::function<void()> terminate;
+  // Where to write a PNG of the window once the page has loaded (`tovi --screenshot`); empty: none.
+  std::filesystem::path screenshot;
 };
 
 class AppDelegate {
@@ -80,6 +83,7 @@ class AppDelegate {
   bool isFullScreen() const { return fullScreen_; }
 
   class Host;  // the host interfaces of the scripts
+  class CurrentServers;
 
  private:
   bool loadAppStart();
@@ -93,6 +97,8 @@ class AppDelegate {
   void disposeWhenIdle(values::Ref<interpreter::PHPInterpretation> interpretation,
                        std::shared_ptr<platform::ActivityMonitor> monitor);
   void log(std::string_view line) const;
+  void pageLoaded(const std::string& uri);
+  void writeScreenshot();
 
   static gboolean onDelete(GtkWidget* widget, GdkEvent* event, gpointer self);
   static gboolean onWindowState(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
@@ -106,6 +112,7 @@ class AppDelegate {
   platform::GtkViewSystem views_;
   library::HostServices services_;
   std::shared_ptr<Host> host_;
+  std::shared_ptr<CurrentServers> servers_;
 
   values::Ref<interpreter::PHPInterpretation> mainInterpretation_;
   std::shared_ptr<platform::ActivityMonitor> monitor_;  // the current interpretation's

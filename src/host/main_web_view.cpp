@@ -55,6 +55,7 @@ MainWebView::MainWebView(MessageHandler onMessage) : onMessage_(std::move(onMess
 MainWebView::~MainWebView() {
   WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view_);
   g_signal_handlers_disconnect_by_data(manager, &onMessage_);
+  g_signal_handlers_disconnect_by_data(view_, &loadFinished_);
   if (GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(view_))) {
     gtk_container_remove(GTK_CONTAINER(parent), GTK_WIDGET(view_));
   }
@@ -127,6 +128,20 @@ void MainWebView::callFunction(const std::string& body,
         if (completion->done) completion->done(completed);
       },
       completion);
+}
+
+void MainWebView::setLoadFinished(std::function<void(const std::string& uri)> handler) {
+  const bool connect = !loadFinished_;
+  loadFinished_ = std::move(handler);
+  if (!connect) return;
+  g_signal_connect(view_, "load-changed",
+                   G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+                     auto* handler = static_cast<std::function<void(const std::string&)>*>(data);
+                     if (event != WEBKIT_LOAD_FINISHED || !*handler) return;
+                     const char* uri = webkit_web_view_get_uri(view);
+                     (*handler)(uri ? uri : "");
+                   }),
+                   &loadFinished_);
 }
 
 void MainWebView::focus() {

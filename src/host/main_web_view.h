@@ -44,12 +44,15 @@ class MainWebView {
                     const std::vector<std::pair<std::string, std::string>>& arguments,
                     std::function<void(bool completed)> done);
   void focus();
+  // `handler` runs on the main thread each time a page has finished loading, with its URI.
+  void setLoadFinished(std::function<void(const std::string& uri)> handler);
 
   // Whether the web view calls asynchronous function bodies with arguments reliably (2.40 or later).
   static bool supportsFunctionCalls();
 
  private:
   MessageHandler onMessage_;
+  std::function<void(const std::string& uri)> loadFinished_;
   WebKitWebView* view_ = nullptr;
 };
 

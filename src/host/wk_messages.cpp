@@ -3,7 +3,6 @@
 #include <string>
 #include <utility>
 
-#include "host/app_log.h"
 #include "host/main_web_view.h"
 #include "host/page_call.h"
 #include "platform/main_queue.h"
@@ -12,8 +11,9 @@ namespace tovi::host {
 
 using values::PlainData;
 
-WKMessages::WKMessages(platform::MainQueue& mainQueue, PageCallForm form)
-    : mainQueue_(mainQueue), form_(form), queue_("wkMessagesQueueMain") {}
+WKMessages::WKMessages(platform::MainQueue& mainQueue, PageCallForm form,
+                       std::function<void(std::string_view)> log)
+    : mainQueue_(mainQueue), form_(form), log_(std::move(log)), queue_("wkMessagesQueueMain") {}
 
 WKMessages::~WKMessages() = default;
 
@@ -29,12 +29,12 @@ values::Ref<interpreter::PHPInterpretation> WKMessages::interpretation() const {
 
 void WKMessages::receive(std::optional<std::string> bodyJson) {
   if (!bodyJson) {
-    appLog("page message dropped: the body has no JSON form (a cycle or a function)");
+    log_("page message dropped: the body has no JSON form (a cycle or a function)");
     return;
   }
   PlainData dict = PlainData::parse(*bodyJson, nullptr, /*allow_exceptions=*/false);
   if (!dict.is_object()) {
-    appLog("page message dropped: the body is not a map: " + bodyJson->substr(0, 200));
+    log_("page message dropped: the body is not a map: " + bodyJson->substr(0, 200));
     return;
   }
   if (prevent()) return;
@@ -73,7 +73,7 @@ void WKMessages::sendMessage(const std::string& message, const PlainData& dictVa
   std::string badKey;
   std::optional<ArgumentBody> call = argumentBody(message, dictValues, &badKey);
   if (!call) {
-    appLog("page call not made: '" + badKey + "' cannot name an argument of " + message);
+    log_("page call not made: '" + badKey + "' cannot name an argument of " + message);
     if (callback) callback();
     return;
   }

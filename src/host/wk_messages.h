@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "interpreter/interpretation.h"
 #include "platform/serial_queue.h"
@@ -32,7 +33,8 @@ enum class PageCallForm { preferred, fallback };
 
 class WKMessages {
  public:
-  WKMessages(platform::MainQueue& mainQueue, PageCallForm form);
+  // `log` receives the bridge's diagnostics (dropped messages, calls not made).
+  WKMessages(platform::MainQueue& mainQueue, PageCallForm form, std::function<void(std::string_view)> log);
   ~WKMessages();
 
   void setInterpretation(values::Ref<interpreter::PHPInterpretation> interpretation);
@@ -59,6 +61,7 @@ class WKMessages {
 
   platform::MainQueue& mainQueue_;
   const PageCallForm form_;
+  const std::function<void(std::string_view)> log_;
   MainWebView* webView_ = nullptr;  // main thread
   std::atomic<bool> prevent_{false};
   platform::SerialQueue queue_;
