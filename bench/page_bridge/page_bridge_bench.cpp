@@ -15,13 +15,12 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <numeric>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "host/app_delegate.h"
 #include "host/main_web_view.h"
@@ -50,7 +49,8 @@ bool pumpUntil(const std::function<bool()>& done, double seconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
-    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    if (!g_main_context_iteration(nullptr, FALSE))
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   return true;
 }
@@ -65,13 +65,15 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
 std::filesystem::path makeResources() {
   std::string pattern = (std::filesystem::temp_directory_path() / "tovi-bridge-XXXXXX").string();
   std::filesystem::path folder = mkdtemp(pattern.data());
-  const std::filesystem::path fixture = std::filesystem::path(TOVI_SOURCE_DIR) / "tests" / "host" / "data" / "app";
+  const std::filesystem::path fixture =
+      std::filesystem::path(TOVI_SOURCE_DIR) / "tests" / "host" / "data" / "app";
   std::filesystem::copy(fixture, folder, std::filesystem::copy_options::recursive);
   std::ifstream in(fixture / "app.php");
   std::stringstream text;
   text << in.rdbuf();
   std::string script = text.str();
-  for (auto [from, to] : {std::pair{"{{VERSION}}", "1"}, {"{{WORK}}", "10"}, {"{{PORT}}", "0"}, {"{{INDEXING}}", "0"}}) {
+  for (auto [from, to] :
+       {std::pair{"{{VERSION}}", "1"}, {"{{WORK}}", "10"}, {"{{PORT}}", "0"}, {"{{INDEXING}}", "0"}}) {
     script = replaceAll(script, from, to);
   }
   std::ofstream(folder / "app.php") << script;
@@ -91,7 +93,8 @@ std::vector<double> measure(WebKitWebView* view) {
       [](GObject* source, GAsyncResult* result, gpointer data) {
         auto* outcome = static_cast<Outcome*>(data);
         GError* error = nullptr;
-        if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error)) {
+        if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
+                                                                                    result, &error)) {
           char* text = jsc_value_to_string(value);
           outcome->json = text;
           g_free(text);
@@ -121,7 +124,8 @@ void print(const char* name, std::vector<double> times) {
 }
 
 double meanOf(const std::vector<double>& times) {
-  return times.empty() ? 0 : std::accumulate(times.begin(), times.end(), 0.0) / static_cast<double>(times.size());
+  return times.empty() ? 0
+                       : std::accumulate(times.begin(), times.end(), 0.0) / static_cast<double>(times.size());
 }
 
 // A bare view whose handler answers each echo at once with the app's reply call.
@@ -134,9 +138,9 @@ void bareReply(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoint
   GVariantBuilder builder;
   g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
   g_variant_builder_add(&builder, "{sv}", "data", g_variant_new_string(body["value"].dump().c_str()));
-  webkit_web_view_call_async_javascript_function(view, "data = JSON.parse(data);\napp.receive_messages(data);", -1,
-                                                 g_variant_builder_end(&builder), nullptr, nullptr, nullptr, nullptr,
-                                                 nullptr);
+  webkit_web_view_call_async_javascript_function(
+      view, "data = JSON.parse(data);\napp.receive_messages(data);", -1, g_variant_builder_end(&builder),
+      nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 }  // namespace

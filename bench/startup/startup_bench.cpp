@@ -35,13 +35,17 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
 std::filesystem::path makeResources() {
   std::string pattern = (std::filesystem::temp_directory_path() / "tovi-startup-XXXXXX").string();
   std::filesystem::path folder = mkdtemp(pattern.data());
-  const std::filesystem::path fixture = std::filesystem::path(TOVI_SOURCE_DIR) / "tests" / "host" / "data" / "app";
+  const std::filesystem::path fixture =
+      std::filesystem::path(TOVI_SOURCE_DIR) / "tests" / "host" / "data" / "app";
   std::filesystem::copy(fixture, folder, std::filesystem::copy_options::recursive);
   std::ifstream in(fixture / "app.php");
   std::stringstream text;
   text << in.rdbuf();
   std::string script = text.str();
-  for (auto [from, to] : {std::pair{"{{VERSION}}", "1"}, {"{{WORK}}", "10"}, {"{{PORT}}", "0"}  /* any free port */, {"{{INDEXING}}", "0"}}) {
+  for (auto [from, to] : {std::pair{"{{VERSION}}", "1"},
+                          {"{{WORK}}", "10"},
+                          {"{{PORT}}", "0"} /* any free port */,
+                          {"{{INDEXING}}", "0"}}) {
     script = replaceAll(script, from, to);
   }
   std::ofstream(folder / "app.php") << script;
@@ -129,8 +133,8 @@ int main(int argc, char** argv) {
   std::vector<double> app;
   for (int run = 0; run < kRuns; ++run) {
     bare.push_back(secondsUntil({self, "--bare", uri}, "first message"));
-    app.push_back(secondsUntil({TOVI_APP_BINARY, "--resources", resources.string(), "--audio-output", "dummy"},
-                               "page ready"));
+    app.push_back(secondsUntil(
+        {TOVI_APP_BINARY, "--resources", resources.string(), "--audio-output", "dummy"}, "page ready"));
   }
   g_free(uri);
   std::filesystem::remove_all(resources);
