@@ -30,7 +30,8 @@ std::filesystem::path freshOutputPath(const std::string& kind) {
 
 }  // namespace
 
-ToolRun runScriptTool(const std::vector<std::string>& arguments) {
+ToolRun runScriptTool(const std::vector<std::string>& arguments,
+                      const std::vector<std::string>& environment) {
   const std::filesystem::path outputPath = freshOutputPath("out");
   const std::filesystem::path errorPath = freshOutputPath("err");
   std::vector<std::string> all{TOVI_SCRIPT_BINARY};
@@ -44,8 +45,21 @@ ToolRun runScriptTool(const std::vector<std::string>& arguments) {
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<std::string> variables;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string variable(*entry);
+    const std::string name = variable.substr(0, variable.find('=') + 1);
+    bool replaced = false;
+    for (const std::string& given : environment) replaced = replaced || given.rfind(name, 0) == 0;
+    if (!replaced) variables.push_back(variable);
+  }
+  variables.insert(variables.end(), environment.begin(), environment.end());
+  std::vector<char*> envp;
+  for (std::string& variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+
   pid_t child = 0;
-  const int failed = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  const int failed = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
 
   ToolRun run;
@@ -77,6 +91,15 @@ std::vector<std::string> toolkitFiles() {
   for (const char* name :
        {"preg_split", "style_manager", "css_parser", "html_parser", "html_element", "dom"}) {
     files.push_back((bundledResources() / "larkspire2" / (std::string(name) + ".php")).string());
+  }
+  return files;
+}
+
+std::vector<std::string> programFiles() {
+  std::vector<std::string> files = toolkitFiles();
+  for (const char* name : {"live_indexing", "cinema_indexing", "audio_normalization", "display_settings",
+                           "cinema", "player", "tv", "app"}) {
+    files.push_back((bundledResources() / (std::string(name) + ".php")).string());
   }
   return files;
 }

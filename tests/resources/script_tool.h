@@ -13,7 +13,9 @@ struct ToolRun {
   std::string errors;
 };
 
-ToolRun runScriptTool(const std::vector<std::string>& arguments);
+// environment: "NAME=value" entries added to (or replacing those of) this process's environment.
+ToolRun runScriptTool(const std::vector<std::string>& arguments,
+                      const std::vector<std::string>& environment = {});
 
 // The lines of a text, without their line breaks (a last line without one counts).
 std::vector<std::string> linesOf(const std::string& text);
@@ -21,5 +23,7 @@ std::vector<std::string> linesOf(const std::string& text);
 // The bundled resource folder of the source tree and its toolkit files, in loading order.
 std::filesystem::path bundledResources();
 std::vector<std::string> toolkitFiles();
+// The 14 files of the program, in loading order.
+std::vector<std::string> programFiles();
 
 }  // namespace tovi::resources::testing
