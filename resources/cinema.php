@@ -41,16 +41,14 @@ class Cinema {
 
   public function render_grid($items) {
     $grid = new HtmlElement('ul');
-    $grid->add_class('library-grid');
+    $grid->set_attribute('class', 'library-grid');
     foreach ($items as $item) {
       $entry = $grid->add_element('li');
-      $entry->add_class('library-item')->set_attribute('data-id', $item['id'])->set_attribute('data-path', $item['path']);
+      $entry->set_attribute('class', 'library-item')->set_attribute('data-id', $item['id'])->set_attribute('data-path', $item['path']);
       $entry->set_attribute('tabindex', 0);
-      $entry->add_element('span')->add_class('title')->append_text($item['title']);
-      $entry->add_element('span')->add_class('duration')->append_text($item['duration']);
-      $entry->add_element('span')->add_class('picture-size')->append_text($item['picture_size']);
-      $entry->add_element('span')->add_class('codecs')->append_text($item['codecs']);
-      $entry->add_element('span')->add_class('file-size')->append_text($item['file_size']);
+      foreach (['title', 'duration', 'picture_size', 'codecs', 'file_size'] as $fact) {
+        $entry->add_element('span')->set_attribute('class', $fact)->append_text($item[$fact]);
+      }
     }
     return $grid->render();
   }

@@ -51,6 +51,8 @@ class HtmlRaw {
 class HtmlElement {
   public $node_kind = 'element';
   public $tag = '';
+  /* "fragment", "void", "raw" or "normal": how the element renders its content. */
+  public $content_kind = 'fragment';
   public $attribute_names = [];
   public $attribute_values = [];
   public $children = [];
@@ -58,22 +60,28 @@ class HtmlElement {
   /* An element with the empty tag is a fragment: it renders its children only. A tag that is not a plain
      name becomes "span". */
   public function __construct($tag) {
-    $name = $html_escape->name($tag);
-    if ($object->strings->strlen($tag) > 0 && $object->strings->strlen($name) == 0) {
+    $given = '' . $tag;
+    if ($given == '') {
+      return $this;
+    }
+    $name = $html_escape->name($given);
+    if ($name == '') {
       $name = 'span';
     }
     $this->tag = $name;
+    $this->content_kind = $html_escape->tag_kind($name);
+    return $this;
   }
 
   /* Sets (or replaces) an attribute; a name that is not a plain name is ignored, and a link attribute
      that would run code is set empty. Returns the element, so calls chain. */
   public function set_attribute($name, $value) {
     $key = $html_escape->name($name);
-    if ($object->strings->strlen($key) == 0) {
+    if ($key == '') {
       return $this;
     }
     $text = '' . $value;
-    if ($this->is_link_attribute($key)) {
+    if ($html_escape->is_link_attribute($key)) {
       $text = $html_escape->url($text);
     }
     $index = $this->attribute_index($key);
@@ -134,6 +142,9 @@ class HtmlElement {
   }
 
   public function add_class($name) {
+    if ($this->attribute_index('class') < 0) {
+      return $this->set_attribute('class', $name);
+    }
     if ($this->has_class($name)) {
       return $this;
     }
@@ -218,8 +229,8 @@ class HtmlElement {
 
   /* Adds the element's markup to a list of parts; the caller joins the list once. */
   public function render_into($parts) {
-    $strings = $object->strings;
-    if ($strings->strlen($this->tag) == 0) {
+    $kind = $this->content_kind;
+    if ($kind == 'fragment') {
       return $this->render_children_into($parts);
     }
     $parts[] = '<' . $this->tag;
@@ -228,10 +239,10 @@ class HtmlElement {
       $parts[] = ' ' . $this->attribute_names[$index] . '="' . $html_escape->attribute($this->attribute_values[$index]) . '"';
     }
     $parts[] = '>';
-    if ($html_parser->is_void($this->tag)) {
+    if ($kind == 'void') {
       return $parts;
     }
-    if ($strings->compare($this->tag, 'script') == 0 || $strings->compare($this->tag, 'style') == 0) {
+    if ($kind == 'raw') {
       foreach ($this->children as $child) {
         $parts[] = $html_escape->raw_text($child->text_content());
       }
@@ -257,14 +268,5 @@ class HtmlElement {
       }
     }
     return -1;
-  }
-
-  private function is_link_attribute($name) {
-    foreach (['href', 'src', 'action', 'formaction', 'xlink:href', 'poster', 'data'] as $link) {
-      if ($object->strings->compare($link, $name) == 0) {
-        return 1;
-      }
-    }
-    return 0;
   }
 }

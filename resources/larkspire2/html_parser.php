@@ -4,17 +4,40 @@
 class HtmlEscape {
   public $apostrophe = '';
   public $apostrophe_entity = '';
+  /* What rendering does with an element's content, by tag: "void" (none, no closing tag), "raw" (text
+     not read for entities); any other tag is "normal". */
+  public $tag_kinds = [];
+  public $link_attributes = [];
+  /* Names already checked, each with its lower-case form or "!" when it is not a name. Read and written
+     with get_dict_value and set_dict_value, so names such as "length" are plain keys. */
+  public $checked_names = [];
+  public $checked_count = 0;
 
   public function __construct() {
     /* A text literal can hold neither an apostrophe nor a hash sign, so both come from built-ins. */
     $this->apostrophe = $object->strings->apos();
     $this->apostrophe_entity = '&' . $object->from_base('Iw==') . '39;';
+    $this->tag_kinds = $object->create();
+    foreach (['area', 'base', 'br', 'col', 'embed', 'hr', 'img', 'input', 'link', 'meta', 'source', 'track', 'wbr'] as $tag) {
+      $object->set_dict_value($this->tag_kinds, $tag, 'void');
+    }
+    $object->set_dict_value($this->tag_kinds, 'script', 'raw');
+    $object->set_dict_value($this->tag_kinds, 'style', 'raw');
+    $this->link_attributes = $object->create();
+    foreach (['href', 'src', 'action', 'formaction', 'xlink:href', 'poster', 'data'] as $name) {
+      $object->set_dict_value($this->link_attributes, $name, 1);
+    }
+    $this->checked_names = $object->create();
   }
 
   /* Text between tags: the three characters that could open markup or an entity. */
   public function text($value) {
     $strings = $object->strings;
-    $escaped = $strings->str_replace('&', '&amp;', '' . $value);
+    $text = '' . $value;
+    if ($strings->index_of_character_set('&<>', $text)['length_value'] == 0) {
+      return $text;
+    }
+    $escaped = $strings->str_replace('&', '&amp;', $text);
     $escaped = $strings->str_replace('<', '&lt;', $escaped);
     return $strings->str_replace('>', '&gt;', $escaped);
   }
@@ -22,7 +45,11 @@ class HtmlEscape {
   /* An attribute value, quoted either way. */
   public function attribute($value) {
     $strings = $object->strings;
-    $escaped = $this->text($value);
+    $text = '' . $value;
+    if ($strings->index_of_character_set('&<>"' . $this->apostrophe, $text)['length_value'] == 0) {
+      return $text;
+    }
+    $escaped = $this->text($text);
     $escaped = $strings->str_replace('"', '&quot;', $escaped);
     return $strings->str_replace($this->apostrophe, $this->apostrophe_entity, $escaped);
   }
@@ -30,7 +57,11 @@ class HtmlEscape {
   /* The entities that escaping writes (and the named apostrophe) back to their characters. */
   public function decode($value) {
     $strings = $object->strings;
-    $decoded = $strings->str_replace('&lt;', '<', '' . $value);
+    $text = '' . $value;
+    if ($strings->strpos($text, '&') < 0) {
+      return $text;
+    }
+    $decoded = $strings->str_replace('&lt;', '<', $text);
     $decoded = $strings->str_replace('&gt;', '>', $decoded);
     $decoded = $strings->str_replace('&quot;', '"', $decoded);
     $decoded = $strings->str_replace($this->apostrophe_entity, $this->apostrophe, $decoded);
@@ -45,11 +76,43 @@ class HtmlEscape {
 
   /* A tag or attribute name in lower case, or the empty text when it is not a plain name. */
   public function name($value) {
-    $lowered = $object->strings->lower('' . $value);
-    if ($preg_split->test('^[a-z_:][a-z0-9_:.-]*$', $lowered)) {
-      return $lowered;
+    $text = '' . $value;
+    $known = $object->get_dict_value($this->checked_names, $text);
+    if ($known != NULL) {
+      if ($known == '!') {
+        return '';
+      }
+      return $known;
     }
-    return '';
+    $lowered = $object->strings->lower($text);
+    $result = '';
+    if ($preg_split->test('^[a-z_:][a-z0-9_:.-]*$', $lowered)) {
+      $result = $lowered;
+    }
+    /* Names come mostly from the program; a bound keeps names read from documents from growing it. */
+    if ($this->checked_count < 512) {
+      $this->checked_count++;
+      if ($result == '') {
+        $object->set_dict_value($this->checked_names, $text, '!');
+      } else {
+        $object->set_dict_value($this->checked_names, $text, $result);
+      }
+    }
+    return $result;
+  }
+
+  /* "void", "raw" or "normal" for a lower-case tag name. */
+  public function tag_kind($tag) {
+    $kind = $object->get_dict_value($this->tag_kinds, $tag);
+    if ($kind == NULL) {
+      return 'normal';
+    }
+    return $kind;
+  }
+
+  /* 1 for attributes that hold links (checked by "url"). */
+  public function is_link_attribute($name) {
+    return $object->get_dict_value($this->link_attributes, $name) == 1;
   }
 
   /* A link that would run code when followed becomes empty; other links are kept. */
@@ -63,16 +126,9 @@ class HtmlEscape {
 }
 
 class HtmlParser {
-  public $void_tags = ['area', 'base', 'br', 'col', 'embed', 'hr', 'img', 'input', 'link', 'meta', 'source', 'track', 'wbr'];
-
   /* 1 when elements of this tag have no content and no closing tag. */
   public function is_void($tag) {
-    foreach ($this->void_tags as $void) {
-      if ($object->strings->compare($void, $tag) == 0) {
-        return 1;
-      }
-    }
-    return 0;
+    return $object->strings->compare($html_escape->tag_kind($tag), 'void') == 0;
   }
 
   /* The nodes of a fragment, in order: elements (with their children) and texts. A closing tag closes the
