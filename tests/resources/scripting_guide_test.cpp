@@ -87,13 +87,18 @@ TEST_P(GuideExampleRun, ShowsWhatReallyHappens) {
     EXPECT_EQ(run.exitCode, 1) << run.errors;
     EXPECT_EQ(linesOf(replaceAll(run.errors, path.string(), "example.php")), example.output);
   } else {
-    ASSERT_TRUE(example.kind == "tovi" || example.kind == "tovi toolkit") << example.kind;
+    ASSERT_TRUE(example.kind == "tovi" || example.kind == "tovi toolkit" || example.kind == "tovi program")
+        << example.kind;
     std::vector<std::string> arguments{"run", "--timeout", "120", "--resources", bundledResources().string()};
     if (example.kind == "tovi toolkit") {
       for (const std::string& file : toolkitFiles()) arguments.push_back(file);
     }
+    if (example.kind == "tovi program") {
+      for (const std::string& file : programFiles()) arguments.push_back(file);
+    }
     arguments.push_back(path.string());
-    const ToolRun run = runScriptTool(arguments);
+    // Databases of the example go beside it, never into the user's data folder.
+    const ToolRun run = runScriptTool(arguments, {"XDG_DATA_HOME=" + (path.parent_path() / "data").string()});
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(linesOf(run.output), example.output);
     EXPECT_EQ(run.errors, "");

@@ -13,6 +13,9 @@ expect:
 one two
 <div><div><div><div><div><div><div><div><div><div>deep</div></div></div></div></div></div></div></div></div></div>
 <p>3 items</p>
+<meter length="3" parent="p" is_array="x" title="b"></meter>
+3|p
+<b></b>
 */
 $list = new HtmlElement('ul');
 $list->add_class('grid');
@@ -59,3 +62,12 @@ $inner->append_text('deep');
 $object->log($outer->render());
 $count = new HtmlElement('p');
 $object->log($count->append(3)->append(' items')->render());
+/* Names that every map reserves work as attribute names; a name checked once is read from a cache,
+   an invalid one as well as a valid one. */
+$meter = new HtmlElement('meter');
+$meter->set_attribute('length', 3)->set_attribute('parent', 'p')->set_attribute('is_array', 'x');
+$meter->set_attribute('TITLE', 'a')->set_attribute('title', 'b')->set_attribute('bad name', 1)->set_attribute('bad name', 2);
+$object->log($meter->render());
+$object->log($meter->get_attribute('Length') . '|' . $meter->get_attribute('parent'));
+$same = new HtmlElement('B');
+$object->log($same->set_attribute('bad name', 3)->render());
