@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstdio>
 
 #include "script_tool.h"
 #include "support/script_fixtures.h"
@@ -68,6 +71,33 @@ TEST_F(FreshDataFolder, AnswersLibraryRequests) {
 TEST_F(FreshDataFolder, MigratesAnOlderCatalogueKeepingItsItems) {
   expectFixtureAfterProgram("older_database", false);
   expectFixtureAfterProgram("migrated");
+}
+
+// Remote access: a client that is not ours (Python's `websockets`) connects to the server the program
+// starts, and each of its messages is answered like a page message, through "__add_ws_connection".
+TEST_F(FreshDataFolder, AnswersRemoteClientsLikeThePage) {
+  std::string command = "/usr/bin/python3 " + (kFixtures / "remote_client.py").string() + " " +
+                        TOVI_SCRIPT_BINARY + " " + bundledResources().string() + " " + home_.string();
+  for (const std::string& file : programFiles()) command += " " + file;
+  command += " " + (kFixtures / "remote_access.php.in").string() + " 2>&1";
+  std::string output;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::array<char, 4096> buffer{};
+  while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
+  ASSERT_EQ(::pclose(pipe), 0) << output;
+  std::vector<std::string> lines = linesOf(output);
+  // The host's own notes (listening, quitting) follow as diagnostics; the program must write no others.
+  for (const std::string& line : lines) {
+    if (line.rfind("diagnostic ", 0) != 0) continue;
+    const bool hostNote = line.find("tovi-script: websocket:") != std::string::npos ||
+                          line.find("tovi-script: host: quit_application") != std::string::npos;
+    EXPECT_TRUE(hostNote) << line;
+  }
+  lines.resize(std::min<std::size_t>(lines.size(), 4));
+  EXPECT_EQ(lines, (std::vector<std::string>{"ping 1 1", "library 0 <ul class=\"library-grid\"></ul>",
+                                             "error unknown message type no such type", "exit 0"}))
+      << output;
 }
 
 }  // namespace
