@@ -39,18 +39,20 @@ class Cinema {
     ];
   }
 
+  /* The grid as one list of parts joined once: 1000 items are common, and elements built one by one
+     cost several times more. Every value from the catalogue goes through the toolkit's escaping. */
   public function render_grid($items) {
-    $grid = new HtmlElement('ul');
-    $grid->set_attribute('class', 'library-grid');
+    $parts = ['<ul class="library-grid">'];
     foreach ($items as $item) {
-      $entry = $grid->add_element('li');
-      $entry->set_attribute('class', 'library-item')->set_attribute('data-id', $item['id'])->set_attribute('data-path', $item['path']);
-      $entry->set_attribute('tabindex', 0);
-      foreach (['title', 'duration', 'picture_size', 'codecs', 'file_size'] as $fact) {
-        $entry->add_element('span')->set_attribute('class', $fact)->append_text($item[$fact]);
-      }
+      $parts[] = '<li class="library-item" tabindex="0" data-id="' . $html_escape->attribute($item['id']) . '" data-path="' . $html_escape->attribute($item['path']) . '">';
+      $parts[] = '<span class="title">' . $html_escape->text($item['title']) . '</span>';
+      $parts[] = '<span class="duration">' . $html_escape->text($item['duration']) . '</span>';
+      $parts[] = '<span class="picture_size">' . $html_escape->text($item['picture_size']) . '</span>';
+      $parts[] = '<span class="codecs">' . $html_escape->text($item['codecs']) . '</span>';
+      $parts[] = '<span class="file_size">' . $html_escape->text($item['file_size']) . '</span></li>';
     }
-    return $grid->render();
+    $parts[] = '</ul>';
+    return $object->strings->join($parts, '');
   }
 
   /* The title tag, or else the file's name. */
