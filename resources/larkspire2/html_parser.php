@@ -140,7 +140,8 @@ class HtmlParser {
     $source = '' . $html;
     $root = new HtmlElement('');
     $open = [$root];
-    $tag_pattern = '<([^' . $apostrophe . '">]|"[^"]*"|' . $apostrophe . '[^' . $apostrophe . ']*' . $apostrophe . ')*>';
+    /* A tag opens with a letter, "/" or "!" right after "<"; any other "<" is text. */
+    $tag_pattern = '<[a-z/!]([^' . $apostrophe . '">]|"[^"]*"|' . $apostrophe . '[^' . $apostrophe . ']*' . $apostrophe . ')*>';
     $start = 0;
     foreach ($object->regex->reg_match($tag_pattern, $source) as $tag) {
       $position = $tag['position'];

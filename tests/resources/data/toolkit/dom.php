@@ -16,6 +16,7 @@ a > b
 <p>a &amp; b &lt; c</p>
 a & b < c
 <input value="x"><span>after</span>
+<p>1 &lt; 2 &gt; 0 &lt;3</p>
 */
 $dom = new Dom();
 $first = $dom->element('li', ['class' => 'item', 'data-id' => 7], ['<b>x</b>.mkv', $dom->element('span', ['class' => 'size'], '1920x1080')]);
@@ -49,3 +50,5 @@ $object->log($entities->render());
 $object->log($entities->text_content());
 $voids = new Dom();
 $object->log($voids->load_html('<input value=x><span>after</span>')->render());
+$loose = new Dom();
+$object->log($loose->load_html('<p>1 < 2 > 0 <3</p>')->render());
