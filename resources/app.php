@@ -67,6 +67,8 @@ class AppDatabases {
 class App {
   public $handlers = [];
   public $databases = NULL;
+  /* 1 while files are being indexed (the host reads it as the application property). */
+  public $indexing = 0;
 
   public function __construct() {
     $app = $this;
@@ -81,8 +83,6 @@ class App {
       return ['pong' => 1];
     });
   }
-
-  public $indexing = 0;
 
   /* Opens the databases and tells the host that nothing is being indexed. */
   public function start() {

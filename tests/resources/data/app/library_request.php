@@ -18,6 +18,7 @@ Alpha|<img src=x onerror=alert(1)>.mkv|b.mkv
 error unknown message type nope
 error
 0
+1
 */
 $versions = $base_instance->databases->versions();
 $object->log('cinema ' . $versions['cinema'] . ' player ' . $versions['player'] . ' tv ' . $versions['tv']);
@@ -54,4 +55,6 @@ $object->log($found['items'][0]['title']);
 $unknown = $base_instance->receive_messages(['type' => 'nope']);
 $object->log($unknown['type'] . ' ' . $unknown['error'] . ' ' . $unknown['request']);
 $object->log($base_instance->receive_messages('not a map')['type']);
+$object->log($base_instance->receive_messages(['type' => 'app_state'])['indexing_in_progress']);
+$base_instance->set_indexing(1);
 $object->log($base_instance->receive_messages(['type' => 'app_state'])['indexing_in_progress']);
