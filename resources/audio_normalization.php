@@ -1,2 +1,7 @@
-/* Part of the media center, which is not bundled yet. */
-$audio_normalization_loaded = 1;
+/* Loudness of the catalogue's files (to come). */
+
+class AudioNormalization {
+  public $levels = [];
+}
+
+$audio_normalization = new AudioNormalization();

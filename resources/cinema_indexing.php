@@ -1,2 +1,7 @@
-/* Part of the media center, which is not bundled yet. */
-$cinema_indexing_loaded = 1;
+/* Filling the film catalogue from the searches of the media folders (to come with the library screens). */
+
+class CinemaIndexing {
+  public $in_progress = 0;
+}
+
+$cinema_indexing = new CinemaIndexing();

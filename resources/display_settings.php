@@ -1,2 +1,7 @@
-/* Part of the media center, which is not bundled yet. */
-$display_settings_loaded = 1;
+/* Zoom, screen mode and theme (to come with the page). */
+
+class DisplaySettings {
+  public $screen_mode = 'single';
+}
+
+$display_settings = new DisplaySettings();

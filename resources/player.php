@@ -1,2 +1,7 @@
-/* Part of the media center, which is not bundled yet. */
-$player_loaded = 1;
+/* Media tabs playing the library's items (to come with playback). */
+
+class Player {
+  public $tabs = [];
+}
+
+$player = new Player();

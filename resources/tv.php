@@ -1,2 +1,7 @@
-/* Part of the media center, which is not bundled yet. */
-$tv_loaded = 1;
+/* Television channels (to come). */
+
+class Television {
+  public $channels = [];
+}
+
+$television = new Television();
