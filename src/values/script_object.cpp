@@ -180,7 +180,7 @@ Value PHPScriptObject::identifier() const {
 void PHPScriptObject::setIdentifier(const Value& identifier) {
   Ref<TextBuffer> text;
   if (identifier.isText()) {
-    text = Ref<TextBuffer>(identifier.asText());
+    text = identifier.exactTextBuffer();
   } else if (identifier.isNumber()) {
     text = make<TextBuffer>(textOf(identifier));
   }
@@ -214,7 +214,7 @@ Value PHPScriptObject::classIdentifierValue() const {
 }
 
 void PHPScriptObject::setClassIdentifierValue(const Value& name) {
-  Ref<TextBuffer> text = name.isText() ? Ref<TextBuffer>(name.asText()) : nullptr;
+  Ref<TextBuffer> text = name.isText() ? name.exactTextBuffer() : nullptr;
   retire(classLinks().classIdentifierValue.exchange(std::move(text)));
 }
 
