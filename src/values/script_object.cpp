@@ -104,6 +104,20 @@ void PHPScriptObject::initArrays() {
   setIsArray(false);
 }
 
+void PHPScriptObject::dropLinksAfterRun() {
+  // Released only when the caller lets go of what it reached: nothing is deleted while it walks.
+  Ref<PHPScriptFunction> parent = parentContextStrong_.exchange(nullptr);
+  Ref<PHPScriptObject> prototype = prototype_.exchange(nullptr);
+  std::vector<Ref<Managed>> retired;
+  if (ClassLinks* links = classLinksIfAny()) {
+    Ref<PHPScriptObject> originalClass = links->originalClass.exchange(nullptr);
+    Ref<PHPScriptFunction> functionContext = links->currentFunctionContext.exchange(nullptr);
+    Ref<PHPScriptObject> instanceItem = links->instanceItem.exchange(nullptr);
+    Locked hold(containerLock_);
+    retired.swap(links->retired);
+  }
+}
+
 Ref<PHPScriptObject> PHPScriptObject::createScriptObject() {
   return newScriptObject();
 }
