@@ -153,9 +153,13 @@ int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   const std::filesystem::path folder = std::filesystem::path(TOVI_SOURCE_DIR) / "bench" / "scripts";
   const Program programs[] = {
-      {"integer_loop", 1000000, 10000000, 1e6, 1e7}, {"recursive_fib", 25, 30, fibCalls(25), fibCalls(30)},
-      {"list_foreach", 100000, 1000000, 1e5, 1e6},   {"method_calls", 100000, 1000000, 1e5, 1e6},
-      {"string_building", 10000, 100000, 1e4, 1e5},  {"string_building", 100000, 1000000, 1e5, 1e6},
+      {"integer_loop", 1000000, 10000000, 1e6, 1e7},
+      {"recursive_fib", 25, 30, fibCalls(25), fibCalls(30)},
+      {"list_foreach", 100000, 1000000, 1e5, 1e6},
+      {"method_calls", 100000, 1000000, 1e5, 1e6},
+      // php-cli copies the whole text on "$s = $s . 'ab'" (quadratic): it runs our size here.
+      {"string_building", 10000, 10000, 1e4, 1e4},
+      {"string_building", 100000, 100000, 1e5, 1e5},
   };
   std::vector<std::filesystem::path> made;
   auto file = [&](const char* side, const char* name, long size) {
