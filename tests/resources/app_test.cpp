@@ -8,6 +8,8 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
 
 #include "script_tool.h"
 #include "support/script_fixtures.h"
@@ -28,23 +30,38 @@ class FreshDataFolder : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(home_); }
 
-  ToolRun run(const std::vector<std::string>& files) const {
+  // The machine's own videos folder is never offered to the program under test: no user-dirs
+  // setting and no XDG_VIDEOS_DIR.
+  ToolRun run(const std::vector<std::string>& files, const std::vector<std::string>& options = {}) const {
     std::vector<std::string> arguments{"run", "--timeout", "120", "--resources", bundledResources().string()};
+    arguments.insert(arguments.end(), options.begin(), options.end());
     arguments.insert(arguments.end(), files.begin(), files.end());
-    return runScriptTool(arguments, {"XDG_DATA_HOME=" + home_.string()});
+    return runScriptTool(arguments, {"XDG_DATA_HOME=" + home_.string(), "XDG_CONFIG_HOME=" + home_.string(),
+                                     "XDG_VIDEOS_DIR="});
   }
 
-  // Runs the program and then a fixture, which must print its expected lines.
-  void expectFixtureAfterProgram(const std::string& name, bool withProgram = true) const {
+  // Runs the program and then a fixture, which must print its expected lines. Without a page, what
+  // the program sends to it (and the picker's answers) come as the host's notes on standard error;
+  // `hostNotes` allows those.
+  void expectFixtureAfterProgram(const std::string& name, bool withProgram = true,
+                                 const std::vector<std::string>& options = {}, bool hostNotes = false) const {
     const std::filesystem::path fixture = kFixtures / (name + ".php");
     std::vector<std::string> files;
     if (withProgram) files = programFiles();
     files.push_back(fixture.string());
-    const ToolRun outcome = run(files);
+    const ToolRun outcome = run(files, options);
     EXPECT_EQ(outcome.exitCode, 0) << name << "\n" << outcome.errors;
     EXPECT_EQ(linesOf(outcome.output), tovi::testing::expectedLines(tovi::testing::readFile(fixture)))
         << name;
-    EXPECT_EQ(outcome.errors, "") << name;
+    if (!hostNotes) {
+      EXPECT_EQ(outcome.errors, "") << name;
+      return;
+    }
+    for (const std::string& line : linesOf(outcome.errors)) {
+      const bool note = line.rfind("tovi-script: host: send app.receive_messages(data) ", 0) == 0 ||
+                        line.rfind("tovi-script: host: picker for folders", 0) == 0;
+      EXPECT_TRUE(note) << name << ": " << line;
+    }
   }
 
   std::filesystem::path home_;
@@ -66,6 +83,48 @@ TEST_F(FreshDataFolder, TheBundledProgramStartsOpensItsDatabasesAndEnds) {
 
 TEST_F(FreshDataFolder, AnswersLibraryRequests) {
   expectFixtureAfterProgram("library_request");
+}
+
+// The demo clips of scripts/run.sh, made once for this test program by the same script.
+const std::filesystem::path& demoClips() {
+  static const std::filesystem::path folder = [] {
+    const std::filesystem::path made =
+        std::filesystem::temp_directory_path() / ("tovi-app-clips-" + std::to_string(::getpid()));
+    const std::string command =
+        "'" + (std::filesystem::path(TOVI_SOURCE_DIR) / "scripts" / "make_demo_clips.sh").string() + "' '" +
+        made.string() + "'";
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("the demo clips could not be made");
+    return made;
+  }();
+  return folder;
+}
+
+struct RemoveClipsAtExit {
+  ~RemoveClipsAtExit() {
+    std::error_code ignored;
+    std::filesystem::remove_all(
+        std::filesystem::temp_directory_path() / ("tovi-app-clips-" + std::to_string(::getpid())), ignored);
+  }
+} removeClipsAtExit;
+
+// A folder chosen with the picker is indexed: every clip with its facts, an HTML name as text; on the
+// next start a removed clip is gone and a replaced one is read again.
+TEST_F(FreshDataFolder, IndexesTheChosenFolderAndFollowsItsChanges) {
+  const std::filesystem::path clips = home_ / "films";
+  std::filesystem::create_directories(clips);
+  for (const auto& entry : std::filesystem::directory_iterator(demoClips())) {
+    if (entry.path().filename().string().front() == '.') continue;
+    std::filesystem::copy_file(entry.path(), clips / entry.path().filename());
+  }
+  const std::filesystem::path htmlName = clips / "<img src=x onerror=alert(1)>.mkv";
+  std::filesystem::copy_file(clips / "Game of life.mkv", htmlName);
+
+  expectFixtureAfterProgram("index_folder", true, {"--pick", clips.string()}, true);
+
+  std::filesystem::remove(clips / "Mandelbrot.mp4");
+  std::filesystem::copy_file(clips / "Colour bars.mp4", htmlName,
+                             std::filesystem::copy_options::overwrite_existing);
+  expectFixtureAfterProgram("after_removal", true, {}, true);
 }
 
 TEST_F(FreshDataFolder, MigratesAnOlderCatalogueKeepingItsItems) {
