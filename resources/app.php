@@ -97,6 +97,16 @@ class App {
       $app->reindex();
       return ['indexing_in_progress' => 1];
     });
+    $this->register('display_settings', function($message) {
+      return $display_settings->reply();
+    });
+    $this->register('set_display', function($message) {
+      return $display_settings->update($message);
+    });
+    $this->register('toggle_fullscreen', function($message) {
+      $object->enter_fullscreen();
+      return ['toggled' => 1];
+    });
     $this->register('ping', function($message) {
       return ['pong' => 1];
     });

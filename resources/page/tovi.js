@@ -147,10 +147,9 @@
     seek.max = String(state.total || 0);
     if (!state.seeking) seek.value = String(state.time);
   }
+  // The window toggles; it tells the page with app.fullscreen() and app.exit_fullscreen().
   function toggleFullscreen() {
-    state.fullscreen = !state.fullscreen;
-    post({type: state.fullscreen ? 'enter_fullscreen' : 'exit_fullscreen'});
-    document.body.classList.toggle('fullscreen', state.fullscreen);
+    post({type: 'toggle_fullscreen'});
   }
 
   // ---- screens ----
@@ -162,6 +161,7 @@
       this.classList.toggle('active', this.getAttribute('data-mode') === mode);
     });
     post({type: 'choose_screens', mode: mode});
+    post({type: 'set_display', screen_mode: mode});
   }
 
   // ---- settings ----
@@ -201,6 +201,7 @@
     if (settings.zoom) {
       document.getElementById('zoom').value = settings.zoom;
       document.getElementById('zoom-value').textContent = settings.zoom + '%';
+      document.documentElement.style.zoom = String(Number(settings.zoom) / 100);
     }
     if (settings.screen_mode && settings.screen_mode !== state.mode) chooseMode(settings.screen_mode);
   }
@@ -223,7 +224,7 @@
         case 'library_changed': requestLibrary(); break;
         case 'indexing_progress': showProgress(message); break;
         case 'media_folders': case 'add_media_folder': case 'remove_media_folder': showFolders(message); break;
-        case 'display_settings': applyDisplay(message); break;
+        case 'display_settings': case 'set_display': applyDisplay(message); break;
         case 'time':
           if (typeof message.time === 'number') { state.time = message.time; updatePlayer(); }
           break;
@@ -276,6 +277,7 @@
     $('#reindex').on('click', function () { post({type: 'reindex'}); });
     $('#zoom').on('input', function () {
       document.getElementById('zoom-value').textContent = this.value + '%';
+      document.documentElement.style.zoom = String(Number(this.value) / 100);
       post({type: 'set_display', zoom: Number(this.value)});
     });
     $('#theme').on('change', function () {

@@ -85,6 +85,10 @@ TEST_F(FreshDataFolder, AnswersLibraryRequests) {
   expectFixtureAfterProgram("library_request");
 }
 
+TEST_F(FreshDataFolder, KeepsValidDisplaySettings) {
+  expectFixtureAfterProgram("display_settings");
+}
+
 // The demo clips of scripts/run.sh, made once for this test program by the same script.
 const std::filesystem::path& demoClips() {
   static const std::filesystem::path folder = [] {
