@@ -131,6 +131,65 @@ TEST_F(FreshDataFolder, IndexesTheChosenFolderAndFollowsItsChanges) {
   expectFixtureAfterProgram("after_removal", true, {}, true);
 }
 
+// The bundled page in a bare WebKitGTK view on the test display, answered by the bundled program
+// through its remote access: the library of a chosen folder with its facts (an HTML name as text),
+// the search box, playing an item and its keys, the controls, the quit warning, grid mode, and the
+// smallest window. Screenshots go to the test's output folder.
+TEST_F(FreshDataFolder, ThePageShowsTheLibraryAndDrivesThePlayer) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the page needs a display: run under scripts/with_display.sh";
+  const std::filesystem::path clips = home_ / "films";
+  std::filesystem::create_directories(clips);
+  for (const auto& entry : std::filesystem::directory_iterator(demoClips())) {
+    if (entry.path().filename().string().front() == '.') continue;
+    std::filesystem::copy_file(entry.path(), clips / entry.path().filename());
+  }
+  std::filesystem::copy_file(clips / "Game of life.mkv", clips / "<img src=x onerror=alert(1)>.mkv");
+  const std::filesystem::path screenshots = std::filesystem::path(TOVI_TEST_OUTPUT_DIR) / "page";
+  std::filesystem::create_directories(screenshots);
+
+  const std::filesystem::path probe = std::filesystem::path(TOVI_TEST_DATA_DIR) / "page" / "page_probe.py";
+  std::string command = "/usr/bin/python3 '" + probe.string() + "' " + TOVI_SCRIPT_BINARY + " '" +
+                        bundledResources().string() + "' '" + home_.string() + "' '" + clips.string() +
+                        "' '" + screenshots.string() + "'";
+  for (const std::string& file : programFiles()) command += " '" + file + "'";
+  command += " '" + (kFixtures / "remote_access.php.in").string() + "' 2>&1";
+  std::string output;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::array<char, 4096> buffer{};
+  while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
+  ASSERT_EQ(::pclose(pipe), 0) << output;
+
+  std::vector<std::string> probes;
+  for (const std::string& line : linesOf(output)) {
+    if (line.rfind("diagnostic ", 0) != 0) {
+      probes.push_back(line);
+      continue;
+    }
+    const bool hostNote = line.find("tovi-script: websocket:") != std::string::npos ||
+                          line.find("tovi-script: host: ") != std::string::npos;
+    EXPECT_TRUE(hostNote) << line;
+  }
+  const std::vector<std::string> expected = {
+      R"(library {"count": "5 films", "images": 0, "items": ["<img src=x onerror=alert(1)>.mkv 0:05 320×240", )"
+      R"("Colour Bars 0:06 1280×720", "Game of life.mkv 0:05 320×240", "Mandelbrot Zoom 0:10 480×270", )"
+      R"("Test Pattern 0:08 640×360"], "posted": ["add_media_folder"]})",
+      R"(search {"items": ["Mandelbrot Zoom"], "posted": []})",
+      R"(cleared {"items": 5, "posted": []})",
+      R"(player {"posted": ["play_item Colour bars.mp4"], "shown": true, "title": "Colour Bars"})",
+      R"(keys {"posted": ["pause", "set_time", "set_volume", "toggle_fullscreen"]})",
+      R"(controls {"hidden": true, "posted": [], "shown": true})",
+      R"(closed {"hidden": true, "posted": ["close_player"]})",
+      R"(quit {"posted": [], "shown": true, "text": "The library is being indexed. Quit again when it is done, or wait a moment."})",
+      R"(grid {"active": "grid", "posted": ["choose_screens grid"]})",
+      R"(small {"fits": true, "posted": [], "width": 300})",
+      "exit 0"};
+  EXPECT_EQ(probes, expected) << output;
+  for (const char* name : {"library", "player", "grid", "small"}) {
+    EXPECT_TRUE(std::filesystem::exists(screenshots / (std::string(name) + ".png"))) << name;
+  }
+}
+
 TEST_F(FreshDataFolder, MigratesAnOlderCatalogueKeepingItsItems) {
   expectFixtureAfterProgram("older_database", false);
   expectFixtureAfterProgram("migrated");
