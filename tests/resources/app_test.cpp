@@ -30,14 +30,11 @@ class FreshDataFolder : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(home_); }
 
-  // The machine's own videos folder is never offered to the program under test: no user-dirs
-  // setting and no XDG_VIDEOS_DIR.
   ToolRun run(const std::vector<std::string>& files, const std::vector<std::string>& options = {}) const {
     std::vector<std::string> arguments{"run", "--timeout", "120", "--resources", bundledResources().string()};
     arguments.insert(arguments.end(), options.begin(), options.end());
     arguments.insert(arguments.end(), files.begin(), files.end());
-    return runScriptTool(arguments, {"XDG_DATA_HOME=" + home_.string(), "XDG_CONFIG_HOME=" + home_.string(),
-                                     "XDG_VIDEOS_DIR="});
+    return runScriptTool(arguments, {"XDG_DATA_HOME=" + home_.string()});
   }
 
   // Runs the program and then a fixture, which must print its expected lines. Without a page, what
