@@ -30,7 +30,8 @@ PlainData percentRectangle(double left, double top, double right, double bottom)
 
 }  // namespace
 
-std::shared_ptr<ContentLayout> ContentLayout::create(platform::ViewSystem& views, platform::MainQueue& mainQueue) {
+std::shared_ptr<ContentLayout> ContentLayout::create(platform::ViewSystem& views,
+                                                     platform::MainQueue& mainQueue) {
   std::shared_ptr<ContentLayout> layout(new ContentLayout(views, mainQueue));
   std::weak_ptr<ContentLayout> weak = layout;
   layout->context_->makeLayoutItem = [weak](LayoutBox& box) {
@@ -153,7 +154,8 @@ void ContentLayout::chooseScreensAlt(const LayoutBox* chosen) {
   onMainThread([this, chosen] {
     if (!videoViewLayoutBox || chosen == nullptr) return;
     const std::vector<std::shared_ptr<LayoutBox>>& boxes = videoViewLayoutBox->children;
-    auto found = std::find_if(boxes.begin(), boxes.end(), [chosen](const auto& box) { return box.get() == chosen; });
+    auto found =
+        std::find_if(boxes.begin(), boxes.end(), [chosen](const auto& box) { return box.get() == chosen; });
     // A box outside the area (its tab closed) would make the strip negative.
     if (found == boxes.end()) return;
     const double m = static_cast<double>(boxes.size()) - 1;
@@ -177,7 +179,8 @@ void ContentLayout::chooseScreensAlt(const LayoutBox* chosen) {
 void ContentLayout::resetVideoViewSizes() {
   onMainThread([this] {
     if (!videoViewLayoutBox) return;
-    for (const std::shared_ptr<LayoutBox>& box : videoViewLayoutBox->children) box->setBox(fillingDefinition());
+    for (const std::shared_ptr<LayoutBox>& box : videoViewLayoutBox->children)
+      box->setBox(fillingDefinition());
     videoViewLayoutBox->recalculateLayout();
   });
 }
@@ -221,7 +224,8 @@ void ContentLayout::setWebViewAbove() {
 
 void ContentLayout::makeLayout(LayoutBox& box) {
   std::shared_ptr<View> view = box.make();
-  View* into = box.parent != nullptr && box.parent->mainView ? box.parent->mainView.get() : rootClickView.get();
+  View* into =
+      box.parent != nullptr && box.parent->mainView ? box.parent->mainView.get() : rootClickView.get();
   if (into != nullptr) into->addSubview(view);
 }
 

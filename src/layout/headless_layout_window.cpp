@@ -84,7 +84,8 @@ std::string describeViewTree(const platform::View& root) {
     if (view.hidden()) out += " hidden";
     out += '\n';
     const auto& subviews = view.subviews();
-    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) pending.push_back({it->get(), step.depth + 1});
+    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it)
+      pending.push_back({it->get(), step.depth + 1});
   }
   return out;
 }

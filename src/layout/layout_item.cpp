@@ -62,7 +62,8 @@ Value children(NativeCall& call) {
       std::shared_ptr<LayoutBox> box = item->box();
       if (!box) return;
       for (const std::shared_ptr<LayoutBox>& child : box->children) {
-        if (Ref<PHPLayoutItem> childItem = layoutItemOf(*child)) items.push_back(Value::object(childItem.get()));
+        if (Ref<PHPLayoutItem> childItem = layoutItemOf(*child))
+          items.push_back(Value::object(childItem.get()));
       }
     });
   }
@@ -171,10 +172,14 @@ Value animate(NativeCall& call) {
 }
 
 constexpr interpreter::NativeFunctionEntry kItemFunctions[] = {
-    {u"set_box", &setBox},       {u"calculate_layout", &calculateLayout},
-    {u"children", &children},    {u"raise_child", &raiseChild},
-    {u"make", &make},            {u"get_result", &getResult},
-    {u"assign_web_view", &assignWebView}, {u"animate", &animate},
+    {u"set_box", &setBox},
+    {u"calculate_layout", &calculateLayout},
+    {u"children", &children},
+    {u"raise_child", &raiseChild},
+    {u"make", &make},
+    {u"get_result", &getResult},
+    {u"assign_web_view", &assignWebView},
+    {u"animate", &animate},
 };
 
 }  // namespace
@@ -192,7 +197,8 @@ Ref<PHPLayoutItem> layoutItemOf(const LayoutBox& box) {
   return static_cast<const ItemHolder*>(box.layoutItem.get())->item;
 }
 
-Ref<PHPLayoutItem> makeLayoutItem(LayoutBox& box, platform::MainQueue& mainQueue, PHPScriptFunction& context) {
+Ref<PHPLayoutItem> makeLayoutItem(LayoutBox& box, platform::MainQueue& mainQueue,
+                                  PHPScriptFunction& context) {
   Ref<PHPLayoutItem> item = values::make<PHPLayoutItem>(box.weak_from_this(), mainQueue);
   item->init(context);
   box.layoutItem = std::make_shared<ItemHolder>(ItemHolder{item});

@@ -1,15 +1,15 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <optional>
-#include <utility>
-#include <chrono>
-#include <filesystem>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "host/websocket/ws_server.h"
 #include "interpreter/interpretation.h"
@@ -130,7 +130,8 @@ int runRun(const CommandContext& context) {
     if (!windowSize) return;
     auto* mainQueue = dynamic_cast<platform::RunLoopMainQueue*>(interpretation.mainQueue());
     if (mainQueue == nullptr) return;
-    window = std::make_unique<layout::HeadlessLayoutWindow>(*mainQueue, windowSize->first, windowSize->second);
+    window =
+        std::make_unique<layout::HeadlessLayoutWindow>(*mainQueue, windowSize->first, windowSize->second);
     window->attach(values::Ref<interpreter::PHPInterpretation>(&interpretation));
   };
   options.afterEnd = [&window, &out, printViews](interpreter::PHPInterpretation& interpretation) {
