@@ -55,6 +55,11 @@ void HeadlessLayoutWindow::attach(values::Ref<interpreter::PHPInterpretation> in
   layout_->setWebViewAbove();
 }
 
+void HeadlessLayoutWindow::adoptInterpretation(values::Ref<interpreter::PHPInterpretation> interpretation) {
+  layout_->setInterpretation(interpretation);
+  if (interpretation) interpretation->setMainLayoutItem(layout_->windowContainerItem());
+}
+
 void HeadlessLayoutWindow::resize(double width, double height) {
   const platform::Rect frame = contentView_->frame();
   contentView_->setFrame({frame.x, frame.y, width, height});

@@ -26,6 +26,9 @@ class HeadlessLayoutWindow final : public LayoutWindow {
   // The content layout on the content view, started, its window container's item handed over as the
   // interpretation's main layout item, the window container in front.
   void attach(values::Ref<interpreter::PHPInterpretation> interpretation);
+  // After a restart: the layout makes its new items for `interpretation`, which gets the window
+  // container's new item.
+  void adoptInterpretation(values::Ref<interpreter::PHPInterpretation> interpretation);
   // Changes the content size (the views follow by autoresizing) and asks the layout to recalculate,
   // as a resize of a real window does.
   void resize(double width, double height);

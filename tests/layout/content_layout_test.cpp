@@ -12,6 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "interpreter/calls.h"
+#include "interpreter/interpretation.h"
+#include "layout/headless_layout_window.h"
+#include "layout/layout_item.h"
 #include "layout_tree.h"
 #include "platform/activity_monitor.h"
 #include "platform/headless_views.h"
@@ -317,6 +321,40 @@ TEST(ContentLayoutTest, VideoBoxesAddedFromAWorkerAndTheMainThreadGetTheirViews)
     EXPECT_EQ(box->mainView->frame(), (Rect{0, 0, 800, 600}));
   }
   EXPECT_EQ(fixture.layout->videoViewClickView->subviews().back(), fromWorker->mainView);
+}
+
+TEST(ContentLayoutTest, ARestartBindsTheWindowContainerToTheNewInterpretation) {
+  platform::ActivityMonitor monitor;
+  platform::RunLoopMainQueue queue(&monitor);
+  interpreter::InterpretationOptions options;
+  options.monitor = &monitor;
+  options.workers = 1;
+  options.mainQueue = &queue;
+  auto first = interpreter::PHPInterpretation::create(options);
+  auto second = interpreter::PHPInterpretation::create(options);
+  {
+    HeadlessLayoutWindow window(queue, 800, 600);
+    window.attach(first);
+    values::Ref<values::PHPScriptObject> before = first->mainLayoutItem();
+    ASSERT_TRUE(before);
+    EXPECT_EQ(interpreter::interpretationOf(*before), first.get());
+
+    window.adoptInterpretation(second);
+    values::Ref<values::PHPScriptObject> after = second->mainLayoutItem();
+    ASSERT_TRUE(after);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(interpreter::interpretationOf(*after), second.get());
+    EXPECT_EQ(after,
+              values::Ref<values::PHPScriptObject>(layoutItemOf(*window.layout()->windowContainer).get()));
+    // Boxes made from now on speak for the new interpretation too.
+    auto box = std::make_shared<LayoutBox>(window.layout()->context());
+    window.layout()->addVideoViewLayout(box);
+    ASSERT_TRUE(layoutItemOf(*box));
+    EXPECT_EQ(interpreter::interpretationOf(*layoutItemOf(*box)), second.get());
+    queue.runUntilIdle(monitor);
+  }
+  first->dispose();
+  second->dispose();
 }
 
 }  // namespace
