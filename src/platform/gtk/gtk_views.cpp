@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "platform/gtk/gtk_view_container.h"
@@ -86,6 +87,17 @@ class GtkView final : public View, public ViewContainerDelegate {
 
   bool paintsBlack() override { return kind() == ViewKind::video; }
 
+  bool paintContent(cairo_t* cr, int width, int height) override {
+    if (!painter_) return false;
+    painter_(cr, width, height);
+    return true;
+  }
+
+  void setPainter(GtkViewSystem::ContentPainter painter) {
+    painter_ = std::move(painter);
+    gtk_widget_queue_draw(widget_);
+  }
+
  private:
   bool isContainer() const {
     return kind() == ViewKind::box || kind() == ViewKind::video || kind() == ViewKind::web;
@@ -163,6 +175,7 @@ class GtkView final : public View, public ViewContainerDelegate {
   }
 
   GtkWidget* widget_ = nullptr;
+  GtkViewSystem::ContentPainter painter_;
 };
 
 }  // namespace
@@ -202,6 +215,10 @@ Rect GtkViewSystem::allocationInSuperview(const View& view) {
   rect.x -= parent.x;
   rect.y -= parent.y;
   return rect;
+}
+
+void GtkViewSystem::setContentPainter(View& view, ContentPainter painter) {
+  static_cast<GtkView&>(view).setPainter(std::move(painter));
 }
 
 void GtkViewSystem::animationsStarted() {
