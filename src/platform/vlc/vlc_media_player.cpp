@@ -90,7 +90,11 @@ unsigned formatFrames(void** opaque, char* chroma, unsigned* width, unsigned* he
   auto* target = static_cast<FrameTarget*>(*opaque);
   VideoFrameSink* sink = target->sink.get();
   *opaque = sink;  // the frame callbacks get the sink itself
+  const std::string offered =
+      std::string(chroma, 4) + " " + std::to_string(*width) + "x" + std::to_string(*height);
   sourceSize(target->media.load(), width, height);
+  debugLog("libvlc video format: offered " + offered + ", taken RV32 " + std::to_string(*width) + "x" +
+           std::to_string(*height));
   std::memcpy(chroma, "RV32", 4);
   pitches[0] = sink->configure(*width, *height);
   lines[0] = *height;
