@@ -1,0 +1,158 @@
+/* The application object that the page and remote clients talk to: one dispatcher from message type to
+   handler, whose replies are maps; and the databases, whose tables are created or migrated on start. */
+
+class AppDatabases {
+  /* Per database, the statements that bring it from one version to the next, oldest first: a database
+     at version n has run the first n. Versions are kept in main.db. Add steps at the end, never change
+     one that has shipped. */
+  public $migrations = [];
+
+  public function __construct() {
+    $this->migrations = [
+      'player' => [
+        'CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY, value TEXT)',
+        'CREATE TABLE IF NOT EXISTS media_folders (path TEXT PRIMARY KEY, added_at TEXT)',
+        'CREATE TABLE IF NOT EXISTS resume_positions (path TEXT PRIMARY KEY, position REAL, updated_at TEXT)',
+        'CREATE TABLE IF NOT EXISTS recently_played (path TEXT PRIMARY KEY, played_at TEXT)'
+      ],
+      'cinema' => [
+        'CREATE TABLE IF NOT EXISTS items (id INTEGER PRIMARY KEY, path TEXT NOT NULL UNIQUE, title TEXT, duration REAL, width INTEGER, height INTEGER, codecs TEXT, file_size INTEGER, modified_at TEXT, added_at TEXT)',
+        'CREATE INDEX IF NOT EXISTS items_title ON items (title)'
+      ],
+      'tv' => [
+        'CREATE TABLE IF NOT EXISTS channels (id INTEGER PRIMARY KEY, name TEXT, address TEXT, position INTEGER)'
+      ]
+    ];
+  }
+
+  /* Brings every database to its latest version. */
+  public function open() {
+    $main = $data->fetch('player');
+    $main->execute('CREATE TABLE IF NOT EXISTS schema_versions (name TEXT PRIMARY KEY, version INTEGER NOT NULL)');
+    foreach (['player', 'cinema', 'tv'] as $name) {
+      $this->migrate($name);
+    }
+    return $this->versions();
+  }
+
+  /* The version of each database, as a map. */
+  public function versions() {
+    $found = $object->create();
+    foreach ($data->fetch('player')->get_rows('SELECT name, version FROM schema_versions ORDER BY name') as $row) {
+      $found[$row['name']] = $row['version'];
+    }
+    return $found;
+  }
+
+  public function version_of($name) {
+    $row = $data->fetch('player')->get_row('SELECT version FROM schema_versions WHERE name = ?', [$name]);
+    if ($object->item_is_object($row)) {
+      return $row['version'];
+    }
+    return 0;
+  }
+
+  private function migrate($name) {
+    $steps = $object->get_dict_value($this->migrations, $name);
+    $target = $steps->length;
+    $database = $data->fetch($name);
+    for ($index = $this->version_of($name); $index < $target; $index++) {
+      $database->execute($steps[$index]);
+    }
+    $data->fetch('player')->execute('INSERT OR REPLACE INTO schema_versions (name, version) VALUES (?, ?)', [$name, $target]);
+    return $target;
+  }
+}
+
+class App {
+  public $handlers = [];
+  public $databases = NULL;
+  /* 1 while files are being indexed (the host reads it as the application property). */
+  public $indexing = 0;
+
+  public function __construct() {
+    $app = $this;
+    $this->handlers = $object->create();
+    $this->register('library', function($message) {
+      return $app->library_reply($message);
+    });
+    $this->register('app_state', function($message) {
+      return ['indexing_in_progress' => $app->indexing];
+    });
+    $this->register('ping', function($message) {
+      return ['pong' => 1];
+    });
+  }
+
+  /* Opens the databases and tells the host that nothing is being indexed. */
+  public function start() {
+    $this->databases = new AppDatabases();
+    $this->databases->open();
+    $this->set_indexing(0);
+    return $this;
+  }
+
+  /* Quitting asks first while this is on. */
+  public function set_indexing($on) {
+    $this->indexing = $on;
+    $object->set_app_property('indexing_in_progress', $on == 1);
+    return $on;
+  }
+
+  /* Makes a handler answer messages of a type: it receives the message and returns a map. */
+  public function register($type, $handler) {
+    $object->set_dict_value($this->handlers, '' . $type, $handler);
+    return $this;
+  }
+
+  /* Every message from the page (and from remote clients) comes here. The reply is a map with the
+     message's type (or "error" for a type nobody handles) and its "request_id" when it had one. */
+  public function receive_messages($message) {
+    $type = $this->member_text($message, 'type');
+    $handler = $object->get_dict_value($this->handlers, $type);
+    $reply = ['type' => 'error', 'error' => 'unknown message type'];
+    if ($object->item_is_object($handler)) {
+      $answer = $handler($message);
+      if ($object->item_is_object($answer)) {
+        $reply = $answer;
+      }
+      $reply['type'] = $type;
+    }
+    $reply['request'] = $type;
+    $request_id = $this->member_text($message, 'request_id');
+    if ($object->strings->strlen($request_id) > 0) {
+      $reply['request_id'] = $request_id;
+    }
+    return $reply;
+  }
+
+  /* A member of a message as text; the empty text when the message has no such member. Looked up by
+     walking the keys: reading a missing key would add it, and the text NULL may be a real value. */
+  public function member_text($message, $key) {
+    if (!$object->item_is_object($message)) {
+      return '';
+    }
+    foreach ($message as $name => $value) {
+      if ($object->strings->compare($name, $key) == 0) {
+        return '' . $value;
+      }
+    }
+    return '';
+  }
+
+  /* A remote client: each message it sends is answered like a page message. */
+  public function __add_ws_connection($connection) {
+    $app = $this;
+    $connection->add_response_callback(function($message) {
+      $connection->send($app->receive_messages($message));
+    });
+    return 1;
+  }
+
+  public function library_reply($message) {
+    return $cinema->library($this->member_text($message, 'search'), $this->member_text($message, 'sort'));
+  }
+}
+
+$base_instance = new App();
+$base_instance->start();

@@ -1,0 +1,7 @@
+/* Television channels (to come). */
+
+class Television {
+  public $channels = [];
+}
+
+$television = new Television();
