@@ -82,8 +82,10 @@ void playbackFigures(const char* label, const std::filesystem::path& file, int f
   auto sink = target.video->frameSink();
   player->setVideoSink(sink);
   bool ended = false;
-  player->setStateObserver(
-      [&](platform::PlayerState state) { ended = state == platform::PlayerState::ended; });
+  player->setStateObserver([&](platform::PlayerState state) {
+    // Once ended, a later notification handled in the same loop iteration must not hide it.
+    if (state == platform::PlayerState::ended) ended = true;
+  });
   player->setMedia(player->mediaFromPath(file.string()));
   double cpuBefore = cpuSeconds();
   auto started = Clock::now();

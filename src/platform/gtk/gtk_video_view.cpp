@@ -10,7 +10,10 @@ void paintVideoFrame(cairo_t* cairo, const VideoFrame* frame, const Rect& bounds
   cairo_save(cairo);
   cairo_rectangle(cairo, bounds.x, bounds.y, bounds.width, bounds.height);
   cairo_clip(cairo);
-  cairo_push_group(cairo);
+  // Opaque (the view's alpha is the widget's opacity) it paints straight onto the target: a group would
+  // cost one more surface of the view's size and one more composite per frame.
+  const bool translucent = alpha < 1;
+  if (translucent) cairo_push_group(cairo);
   cairo_set_source_rgb(cairo, 0, 0, 0);
   cairo_paint(cairo);
   if (frame != nullptr && frame->buffer && frame->width > 0 && frame->height > 0) {
@@ -29,8 +32,10 @@ void paintVideoFrame(cairo_t* cairo, const VideoFrame* frame, const Rect& bounds
     cairo_fill(cairo);
     cairo_surface_destroy(picture);
   }
-  cairo_pop_group_to_source(cairo);
-  cairo_paint_with_alpha(cairo, std::clamp(alpha, 0.0, 1.0));
+  if (translucent) {
+    cairo_pop_group_to_source(cairo);
+    cairo_paint_with_alpha(cairo, std::clamp(alpha, 0.0, 1.0));
+  }
   cairo_restore(cairo);
 }
 
