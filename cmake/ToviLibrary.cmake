@@ -15,10 +15,11 @@ function(tovi_add_library name)
   endif()
 endfunction()
 
-# tovi_add_test(<name> DIR <folder> DEPS <targets>... [LABELS <labels>...])
-# One GoogleTest executable per test folder, every .cpp of the folder in it.
+# tovi_add_test(<name> DIR <folder> DEPS <targets>... [LABELS <labels>...] [SERIAL])
+# One GoogleTest executable per test folder, every .cpp of the folder in it. SERIAL: its tests run alone
+# (they need the display's pointer, focus or pixels to themselves).
 function(tovi_add_test name)
-  cmake_parse_arguments(ARG "" "DIR" "DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "DIR" "DEPS;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${ARG_DIR}/*.cpp")
   if(NOT sources)
     return()
@@ -30,6 +31,14 @@ function(tovi_add_test name)
     TOVI_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}/data"
     TOVI_SCRIPT_BINARY="$<TARGET_FILE:tovi-script>")
   # Programs run by the tests open their databases under the build tree, never in the user's home.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 300
-    ENVIRONMENT "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-data-home")
+  set(serial FALSE)
+  if(ARG_SERIAL)
+    set(serial TRUE)
+  endif()
+  # An empty LABELS value would vanish from the property list and pair LABELS with TIMEOUT.
+  set(properties TIMEOUT 300 ENVIRONMENT "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-data-home" RUN_SERIAL ${serial})
+  if(ARG_LABELS)
+    list(APPEND properties LABELS "${ARG_LABELS}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()

@@ -15,7 +15,7 @@ packages=(
   shared-mime-info
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth php-cli
-  openbox xdotool wmctrl imagemagick
+  openbox xdotool wmctrl imagemagick x11-utils
   python3 python3-websockets curl sqlite3
   # page resources
   libjs-jquery libjs-jquery-ui

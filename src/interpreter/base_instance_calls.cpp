@@ -32,4 +32,27 @@ void PHPInterpretation::addWsConnection(const Value& connection, std::function<v
                         }));
 }
 
+void PHPInterpretation::receiveDataDict(const values::PlainData& dict,
+                                        std::function<void(Value result)> reply) {
+  Value base;
+  if (globalContext_) base = globalContext_->getVariableValue(Value::text(u"base_instance"));
+  Value method;
+  if (base.isObject() && !base.isFunction()) {
+    method = base.asObject()->getDictionaryValue(Value::text(u"receive_messages"),
+                                                 {.returnReference = false, .createIfNotExists = false});
+  }
+  if (!method.isFunction()) {
+    diagnostic("page: \"base_instance\" has no method \"receive_messages\"; the message is dropped");
+    if (reply) reply(Value());
+    return;
+  }
+  std::vector<Value> arguments{makeIntoObjects(dict)};
+  std::vector<Value> parameterValues{values::makeList(std::move(arguments))};
+  callScriptFunctionSub(*this, base, method, values::makeList(std::move(parameterValues)),
+                        Value::boolean(false), Value::boolean(false),
+                        Continuation::of([reply = std::move(reply)](Value result) {
+                          if (reply) reply(std::move(result));
+                        }));
+}
+
 }  // namespace tovi::interpreter

@@ -154,6 +154,10 @@ class PHPInterpretation final : public values::InterpretationLink {
   // there is no such method, so the caller can hold the client's messages back until the program has
   // registered its callbacks.
   void addWsConnection(const values::Value& connection, std::function<void()> delivered);
+  // A message of the page: the plain map becomes script values and goes to "receive_messages" of
+  // "base_instance" as its only argument, without waiting. Any thread. `reply` runs once with the
+  // method's result (on a worker), or with nothing when there is no such method.
+  void receiveDataDict(const values::PlainData& dict, std::function<void(values::Value result)> reply);
 
   // ---- Output ----
 

@@ -52,6 +52,9 @@ class MappedWindow {
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window_), width, height);
     gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
+    // Other tests' windows may open on the same display (1280x1024) meanwhile: this one keeps to the
+    // bottom right corner, out of their way and they out of its.
+    gtk_window_move(GTK_WINDOW(window_), 1280 - width - 20, 1024 - height - 40);
     root_ = views_.makeBox();
     gtk_container_add(GTK_CONTAINER(window_), GtkViewSystem::widgetOf(*root_));
   }

@@ -64,8 +64,18 @@ class GtkView final : public View, public ViewContainerDelegate {
 
   GtkWidget* widget() const { return widget_; }
 
+  void host(GtkWidget* widget) {
+    hosted_ = widget;
+    subviewsChanged();
+  }
+
   // ---- ViewContainerDelegate ----
   bool childFrame(GtkWidget* child, GdkRectangle* frame) override {
+    if (child == hosted_ && hosted_ != nullptr) {
+      *frame = {0, 0, std::max(0, toPixels(this->frame().width)),
+                std::max(0, toPixels(this->frame().height))};
+      return true;
+    }
     auto* view = static_cast<View*>(g_object_get_data(G_OBJECT(child), kViewKey));
     if (view == nullptr || view->superview() != this) return false;
     const Rect f = view->frame();
@@ -130,6 +140,7 @@ class GtkView final : public View, public ViewContainerDelegate {
     }
     if (!isContainer()) return;
     std::vector<GtkWidget*> children;
+    if (hosted_ != nullptr) children.push_back(hosted_);
     for (const std::shared_ptr<View>& subview : subviews()) {
       children.push_back(static_cast<GtkView*>(subview.get())->widget_);
     }
@@ -176,6 +187,7 @@ class GtkView final : public View, public ViewContainerDelegate {
 
   GtkWidget* widget_ = nullptr;
   GtkViewSystem::ContentPainter painter_;
+  GtkWidget* hosted_ = nullptr;  // a widget of the embedder filling a web view
 };
 
 }  // namespace
@@ -201,6 +213,11 @@ double GtkViewSystem::now() const {
 
 GtkWidget* GtkViewSystem::widgetOf(const View& view) {
   return static_cast<const GtkView&>(view).widget();
+}
+
+void GtkViewSystem::hostWidget(View& view, GtkWidget* widget) {
+  if (view.kind() != ViewKind::web) return;
+  static_cast<GtkView&>(view).host(widget);
 }
 
 Rect GtkViewSystem::allocationInSuperview(const View& view) {

@@ -33,6 +33,8 @@ class GtkViewSystem final : public ViewSystem {
 
   // The widget of a view made by a GtkViewSystem.
   static GtkWidget* widgetOf(const View& view);
+  // A web view shows `widget` (the embedder's web view widget) filling its frame, behind its subviews.
+  static void hostWidget(View& view, GtkWidget* widget);
   // Where the view's widget was allocated inside its superview's widget (a document view inside
   // its scroll view's content).
   static Rect allocationInSuperview(const View& view);

@@ -1,0 +1,2 @@
+/* Part of the page builder of the media center, which is not bundled yet. */
+$larkspire_html_parser_loaded = 1;

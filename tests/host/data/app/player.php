@@ -1,0 +1,2 @@
+/* Part of the media center, which is not bundled yet. */
+$player_loaded = 1;

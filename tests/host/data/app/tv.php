@@ -1,0 +1,2 @@
+/* Part of the media center, which is not bundled yet. */
+$tv_loaded = 1;
