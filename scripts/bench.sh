@@ -8,7 +8,7 @@ for b in build/default/bench/bench_*; do
   [ -x "$b" ] || continue
   echo "== $(basename "$b")"
   # Benchmarks that need a display get a virtual one when there is none.
-  if [[ -z "${DISPLAY:-}" && "$(basename "$b")" =~ ^bench_(layout|startup|page_bridge)$ ]]; then
+  if [[ -z "${DISPLAY:-}" && "$(basename "$b")" =~ ^bench_(layout|startup|page_bridge|media)$ ]]; then
     scripts/with_display.sh "$b" "$@"
   else
     "$b" "$@"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs dependencies, checks the formatting, builds everything with warnings as errors, runs every
-# test (the include map among them), then builds the engine with ThreadSanitizer and runs the engine
+# test (the include map among them), runs the media tests that race players, tabs and frames under
+# AddressSanitizer with leak checks, then builds the engine with ThreadSanitizer and runs the engine
 # tests again. Exits non-zero on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,6 +19,12 @@ cmake --preset default -DTOVI_WARNINGS_AS_ERRORS=ON
 cmake --build --preset default -j "$jobs"
 echo "== tests (default, on a virtual display with a window manager)"
 scripts/with_display.sh ctest --preset default
+
+echo "== build (AddressSanitizer, media tests)"
+cmake --preset asan -DTOVI_WARNINGS_AS_ERRORS=ON
+cmake --build --preset asan -j "$jobs" --target media_tests
+echo "== tests (AddressSanitizer with leak checks: tabs played and closed while frames flow, the tab table)"
+scripts/with_display.sh ctest --preset asan-media
 
 echo "== build (ThreadSanitizer, engine)"
 cmake --preset tsan -DTOVI_WARNINGS_AS_ERRORS=ON
