@@ -304,6 +304,12 @@ Value AppDelegate::addNewWindow(std::shared_ptr<platform::View> view) {
   return Value::number(1);
 }
 
+WebViewAssigner AppDelegate::webViewAssigner() {
+  return [this](PHPInterpretation& interpretation, std::shared_ptr<platform::View> host, double number) {
+    return assignScriptWebView(interpretation, views_, std::move(host), options_.resources, number);
+  };
+}
+
 std::vector<GtkWindow*> AppDelegate::extraWindows() const {
   std::vector<GtkWindow*> windows;
   for (const std::unique_ptr<ExtraWindow>& extra : extraWindows_) windows.push_back(extra->window);

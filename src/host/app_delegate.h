@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "host/assign_web_view.h"
 #include "host/main_layout.h"
 #include "host/wk_messages.h"
 #include "interpreter/interpretation.h"
@@ -72,6 +73,8 @@ class AppDelegate {
   // number 1 at once. Closing the window takes the view out first (its owner keeps it) and never
   // ends the application. Any thread.
   values::Value addNewWindow(std::shared_ptr<platform::View> view);
+  // Makes script web views in boxes of this app's views, with its resource folder (for layout items).
+  WebViewAssigner webViewAssigner();
 
   // ---- For tests and tools ----
   GtkWindow* window() const { return window_; }

@@ -29,13 +29,15 @@ ScriptWebViewHarness::ScriptWebViewHarness(std::filesystem::path resources, int 
   gtk_widget_show_all(GTK_WIDGET(window_));
 
   ClickView click(views_, host_, resources);
-  web_ = click.assignWebView(0);
+  // Handed over to the object once, so that only the object keeps the web view.
+  auto pending = std::make_shared<std::shared_ptr<ScriptWebView>>(click.assignWebView(0));
+  web_ = *pending;
 
   monitor_ = std::make_shared<platform::ActivityMonitor>();
   auto globals = library::nativeGlobals(library::HeadlessHost::services());
-  globals.push_back({"web_view", [this, resources](interpreter::PHPInterpretation& interpretation) {
+  globals.push_back({"web_view", [pending, resources](interpreter::PHPInterpretation& interpretation) {
                        return values::Ref<values::PHPScriptObject>(
-                           PHPWebView::make(interpretation, web_, resources).get());
+                           PHPWebView::make(interpretation, std::move(*pending), resources).get());
                      }});
   interpretation_ = interpreter::PHPInterpretation::create({.monitor = monitor_.get(),
                                                             .mainQueue = &mainQueue_,
@@ -52,14 +54,16 @@ ScriptWebViewHarness::ScriptWebViewHarness(std::filesystem::path resources, int 
                                                             .nativeGlobals = std::move(globals)});
 }
 
+void ScriptWebViewHarness::disposeProgram() {
+  if (!interpretation_) return;
+  pumpUntil([this] { return monitor_->isIdle(); }, 10);
+  interpretation_->dispose();
+  interpretation_ = nullptr;
+}
+
 ScriptWebViewHarness::~ScriptWebViewHarness() {
-  if (interpretation_) {
-    pumpUntil([this] { return monitor_->isIdle(); }, 10);
-    interpretation_->dispose();
-    interpretation_ = nullptr;
-  }
-  pumpFor(0.05);  // the release of the web view, posted by its object
-  web_.reset();
+  disposeProgram();
+  pumpUntil([this] { return web_.expired(); }, 5);  // the release of the web view, posted by its object
   if (window_) gtk_widget_destroy(GTK_WIDGET(window_));
   std::error_code error;
   std::filesystem::remove_all(folder_, error);

@@ -36,7 +36,11 @@ class ScriptWebViewHarness {
   bool waitForLine(const std::string& line, double seconds = 20);
   bool hasDiagnosticContaining(const std::string& part) const;
 
-  ScriptWebView& web() { return *web_; }
+  // The web view while its object lives (the harness keeps no reference of its own).
+  std::shared_ptr<ScriptWebView> web() const { return web_.lock(); }
+  platform::View& host() const { return *host_; }
+  // Ends the program: the interpretation lets go of everything it holds, "$web_view" included.
+  void disposeProgram();
   GtkWindow* window() const { return window_; }
   // Destroys the window and the web view with it, as closing it would.
   void destroyWindow();
@@ -48,7 +52,7 @@ class ScriptWebViewHarness {
   GtkWindow* window_ = nullptr;
   std::shared_ptr<platform::View> root_;
   std::shared_ptr<platform::View> host_;
-  std::shared_ptr<ScriptWebView> web_;
+  std::weak_ptr<ScriptWebView> web_;
   std::shared_ptr<platform::ActivityMonitor> monitor_;
   values::Ref<interpreter::PHPInterpretation> interpretation_;
   std::shared_ptr<bool> finished_ = std::make_shared<bool>(false);

@@ -16,6 +16,8 @@
 #include <thread>
 
 #include "app_fixture.h"
+#include "host/assign_web_view.h"
+#include "host/php_web_view.h"
 #include "script_web_view_harness.h"
 
 namespace tovi::host::testing {
@@ -251,7 +253,7 @@ $object->log('empty ' . $web_view->load_file(''));
     EXPECT_TRUE(harness.hasLine(line)) << line;
   }
   EXPECT_FALSE(harness.hasLine("page escaped"));
-  EXPECT_EQ(webkit_web_view_get_uri(harness.web().webView()), nullptr) << "nothing was loaded";
+  EXPECT_EQ(webkit_web_view_get_uri(harness.web()->webView()), nullptr) << "nothing was loaded";
   EXPECT_TRUE(harness.hasDiagnosticContaining("'../x' is not a resource name"));
   EXPECT_TRUE(harness.hasDiagnosticContaining("no resource"));
 }
@@ -259,7 +261,7 @@ $object->log('empty ' . $web_view->load_file(''));
 TEST(ScriptWebView, CallsAfterTheWindowClosedDoNothingAndReturn) {
   ScriptWebViewHarness harness(kPages);
   harness.destroyWindow();
-  EXPECT_FALSE(harness.web().alive());
+  EXPECT_FALSE(harness.web()->alive());
   ASSERT_TRUE(harness.run(R"(
 $object->log('init ' . $web_view->init_messages(function($m) {
   $object->log('message');
@@ -278,6 +280,72 @@ $object->log('done');
   for (const char* what : {"init_messages", "load_file", "load_request", "evaluate", "set_zoom"}) {
     EXPECT_TRUE(harness.hasDiagnosticContaining(std::string(what) + ": the web view is gone")) << what;
   }
+}
+
+TEST(ScriptWebView, AssignedFromAWorkerTheViewFillsItsBoxAndFollowsItsSize) {
+  ensureGtk();
+  platform::GlibMainQueue mainQueue;
+  platform::GtkViewSystem views;
+  interpreter::InterpretationOptions options;
+  options.mainQueue = &mainQueue;
+  values::Ref<interpreter::PHPInterpretation> interpretation =
+      interpreter::PHPInterpretation::create(options);
+  GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  std::shared_ptr<platform::View> root = views.makeBox();
+  root->setFrame({0, 0, 500, 400});
+  gtk_container_add(GTK_CONTAINER(window), platform::GtkViewSystem::widgetOf(*root));
+  std::shared_ptr<platform::View> box = views.makeBox();
+  box->setFrame({20, 30, 300, 200});
+  root->addSubview(box);
+  gtk_widget_show_all(GTK_WIDGET(window));
+
+  values::Value object;
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    object = assignScriptWebView(*interpretation, views, box, kPages, 7);
+    done = true;
+  });
+  const bool returned = pumpUntil([&] { return done.load(); });
+  worker.join();
+  ASSERT_TRUE(returned);
+  ASSERT_TRUE(object.isObject());
+  EXPECT_NE(dynamic_cast<PHPWebView*>(object.asObject()), nullptr);
+  ASSERT_EQ(box->subviews().size(), 1u);
+  const std::shared_ptr<platform::View> web = box->subviews()[0];
+  EXPECT_EQ(web->kind(), platform::ViewKind::web);
+  EXPECT_EQ(web->frame(), (platform::Rect{0, 0, 300, 200})) << "the box's bounds";
+  EXPECT_EQ(web->autoresizingMask(), platform::kFlexibleWidth | platform::kFlexibleHeight);
+  box->setFrame({20, 30, 360, 150});
+  EXPECT_EQ(web->frame(), (platform::Rect{0, 0, 360, 150}));
+
+  // Kept by the program as a global, released when the program goes.
+  interpretation->globalContext()->setVariableValue(
+      values::Value::textFromUtf8("web"), object,
+      {.defineInContext = true, .inputParameter = false, .overrideThis = false});
+  object = values::Value();
+  interpretation->dispose();
+  EXPECT_TRUE(pumpUntil([&] { return box->subviews().empty(); }));
+  gtk_widget_destroy(GTK_WIDGET(window));
+}
+
+TEST(ScriptWebView, ReleasedWithItsObjectTheViewLeavesItsBoxAndLatePostsGoNowhere) {
+  ScriptWebViewHarness harness(kPages);
+  ASSERT_TRUE(harness.run(R"(
+$web_view->init_messages(function($m) {
+  $object->log('page ' . $m['kind']);
+});
+$web_view->load_file('probe');
+)"));
+  ASSERT_TRUE(harness.waitForLine("page ready"));
+  std::weak_ptr<ScriptWebView> web = harness.web();
+  ASSERT_FALSE(web.expired());
+  // A post on its way while the program goes.
+  webkit_web_view_evaluate_javascript(
+      web.lock()->webView(), "window.webkit.messageHandlers.mainMessageHandler.postMessage({kind: 'late'});",
+      -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  harness.disposeProgram();
+  EXPECT_TRUE(pumpUntil([&] { return web.expired() && harness.host().subviews().empty(); }));
+  pumpFor(0.3);
 }
 
 }  // namespace
