@@ -2,7 +2,7 @@
 # Installs dependencies, checks the formatting, builds everything with warnings as errors, runs every
 # test (the include map among them), runs the media tests that race players, tabs and frames under
 # AddressSanitizer with leak checks, then builds the engine with ThreadSanitizer and runs the engine
-# tests again. Exits non-zero on the first failure.
+# tests again, and runs each fuzz target for a few seconds. Exits non-zero on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,7 +11,7 @@ scripts/setup.sh
 jobs=$(nproc)
 
 echo "== format"
-git ls-files -z -- 'src/*.h' 'src/*.cpp' 'tests/*.h' 'tests/*.cpp' 'bench/*.h' 'bench/*.cpp' |
+git ls-files -z -- 'src/*.h' 'src/*.cpp' 'tests/*.h' 'tests/*.cpp' 'bench/*.h' 'bench/*.cpp' 'fuzz/*.cpp' |
   xargs -0 clang-format --dry-run -Werror
 
 echo "== build (default)"
@@ -31,5 +31,8 @@ cmake --preset tsan -DTOVI_WARNINGS_AS_ERRORS=ON
 cmake --build --preset tsan -j "$jobs"
 echo "== tests (ThreadSanitizer, engine)"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --preset tsan
+
+echo "== fuzzing (short runs)"
+scripts/fuzz.sh 10
 
 echo "== all tests passed"
