@@ -45,6 +45,9 @@ class ContentMainLayout final : public host::MainLayout, public layout::LayoutWi
   }
 
   void setWebViewAbove() override { layout_->setWebViewAbove(); }
+  void setWebViewAssigner(WebViewAssigner assigner) override {
+    layout_->setWebViewAssigner(std::move(assigner));
+  }
 
   platform::Rect contentFrame() const override { return mainView_ ? mainView_->frame() : platform::Rect{}; }
   // The delegate gives the page the keyboard itself (it owns the web view's widget).

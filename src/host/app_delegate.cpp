@@ -342,6 +342,7 @@ void AppDelegate::applicationDidFinishLaunching() {
                                 platform::kFlexibleHeight | platform::kFlexibleBottom);
   // 6-8: the content layout, the web view on top, the layout item handed to the interpretation.
   mainContentLayout_ = options_.makeLayout ? options_.makeLayout(views_, mainQueue_) : makeStandInLayout();
+  mainContentLayout_->setWebViewAssigner(webViewAssigner());
   mainContentLayout_->start(*mainInterpretation_, mainContentView_, webView_);
   mainContentView_->addSubview(webView_);
   host_->setLayoutItem(mainContentLayout_->mainLayoutItem());

@@ -4,6 +4,7 @@
 // places views of its own behind or in front of the web view and gives scripts their layout item.
 // Main thread only.
 
+#include <functional>
 #include <memory>
 
 #include "platform/views.h"
@@ -30,6 +31,11 @@ class MainLayout {
   virtual void setFullScreen(bool fullScreen) = 0;
   // The web view in front of every view of the layout.
   virtual void setWebViewAbove() = 0;
+  // How layout items put a script web view into a box's view ("assign_web_view"); the stand-in has no
+  // boxes, so it ignores it.
+  using WebViewAssigner = std::function<values::Value(interpreter::PHPInterpretation& interpretation,
+                                                      std::shared_ptr<platform::View> host, double number)>;
+  virtual void setWebViewAssigner(WebViewAssigner /*assigner*/) {}
 };
 
 // The layout the app uses until the content layout exists.

@@ -20,6 +20,7 @@
 // thread while the caller waits (inline on the main thread). `recalculateLayout` only posts.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -106,6 +107,14 @@ class ContentLayout : public std::enable_shared_from_this<ContentLayout> {
   void setFullScreen() {}
   void setNonFullScreen() {}
 
+  // Makes a script web view in a box's view for "assign_web_view" of layout items. The app gives one
+  // (web views need the display); without it the function answers "NULL". Set on the main thread
+  // before scripts run; called on any thread.
+  using WebViewAssigner = std::function<values::Value(interpreter::PHPInterpretation& interpretation,
+                                                      std::shared_ptr<platform::View> host, double number)>;
+  void setWebViewAssigner(WebViewAssigner assigner) { webViewAssigner_ = std::move(assigner); }
+  const WebViewAssigner& webViewAssigner() const { return webViewAssigner_; }
+
   // The window container's script item (null before `start` or without an interpretation).
   values::Ref<values::PHPScriptObject> windowContainerItem() const;
   // The shared context of this tree's boxes, for boxes made outside it (media tabs).
@@ -125,6 +134,7 @@ class ContentLayout : public std::enable_shared_from_this<ContentLayout> {
   std::shared_ptr<LayoutContext> context_;
   std::shared_ptr<platform::View> rootContainer_;
   values::Ref<interpreter::PHPInterpretation> interpretation_;
+  WebViewAssigner webViewAssigner_;
 };
 
 }  // namespace tovi::layout

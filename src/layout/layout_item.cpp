@@ -121,10 +121,24 @@ Value getResult(NativeCall& call) {
 }
 
 Value assignWebView(NativeCall& call) {
-  // Script web views come with the page bridge; until then there is nothing to put into the box.
-  (void)call.number(0);
-  call.log("assign_web_view: script web views are not available; NULL");
-  return nullText();
+  Ref<PHPLayoutItem> item = self(call);
+  const double number = call.number(0);
+  if (!item || call.interpretation() == nullptr) return nullText();
+  std::shared_ptr<platform::View> host;
+  ContentLayout::WebViewAssigner assigner;
+  item->mainQueue().postAndWait([&item, &host, &assigner] {
+    std::shared_ptr<LayoutBox> box = item->box();
+    if (!box) return;
+    host = box->mainView;
+    if (ContentLayout* layout = box->contentLayout->owner) assigner = layout->webViewAssigner();
+  });
+  if (!assigner) {
+    call.log("assign_web_view: script web views need the application window; NULL");
+    return nullText();
+  }
+  if (!host) return nullText();
+  // The assigner does its work on the main thread; no task of ours is waited on meanwhile.
+  return assigner(*call.interpretation(), std::move(host), number);
 }
 
 // The timing curve of "animate": four numbers, else linear.

@@ -37,4 +37,4 @@ $object->log($video->children()->length);
 $object->log($window->children()->length);
 $object->log($window->children()[1] == $video);
 $object->log($video->raise_child());
-$object->log($window->assign_web_view(1)); /* diagnostic: assign_web_view: script web views are not available */
+$object->log($window->assign_web_view(1)); /* diagnostic: assign_web_view: script web views need the application window */
