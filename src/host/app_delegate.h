@@ -36,6 +36,7 @@
 namespace tovi::host {
 
 class MainWebView;
+class RawPointerMotion;
 
 struct AppOptions {
   std::filesystem::path resources;
@@ -125,6 +126,7 @@ class AppDelegate {
   GtkWindow* window_ = nullptr;
   GtkWidget* headerBar_ = nullptr;
   platform::Timer viewTimer_;
+  std::unique_ptr<RawPointerMotion> rawMotion_;  // motion outside our windows too
 
   std::chrono::steady_clock::time_point lastMotion_;
   bool cursorHidden_ = false;
