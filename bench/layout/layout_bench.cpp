@@ -1,6 +1,7 @@
 // Layout figures: recalculating a tree of 1000 boxes on headless views, the relayout after one new
-// definition, and 50 GTK views animated for 2 s (needs a display: run under scripts/with_display.sh;
-// without one the GTK figures are left out). Prints one line per figure.
+// definition, a script's layout item calls among 1000 boxes, and 50 GTK views animated for 2 s (needs a
+// display: run under scripts/with_display.sh; without one the GTK figures are left out). Prints one line per
+// figure.
 
 #include <gtk/gtk.h>
 
@@ -14,6 +15,7 @@
 #include "layout/layout_box.h"
 #include "platform/gtk/gtk_views.h"
 #include "platform/headless_views.h"
+#include "script_items.h"
 
 namespace {
 
@@ -165,6 +167,7 @@ void gtkFigures() {
 
 int main() {
   headlessFigures();
+  scriptItemFigures();
   gtkFigures();
   return 0;
 }

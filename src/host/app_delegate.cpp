@@ -286,7 +286,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   webView_->setAutoresizingMask(platform::kFlexibleWidth | platform::kFlexibleRight |
                                 platform::kFlexibleHeight | platform::kFlexibleBottom);
   // 6-8: the content layout, the web view on top, the layout item handed to the interpretation.
-  mainContentLayout_ = makeStandInLayout();
+  mainContentLayout_ = options_.makeLayout ? options_.makeLayout(views_, mainQueue_) : makeStandInLayout();
   mainContentLayout_->start(*mainInterpretation_, mainContentView_, webView_);
   mainContentView_->addSubview(webView_);
   host_->setLayoutItem(mainContentLayout_->mainLayoutItem());

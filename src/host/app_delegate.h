@@ -48,6 +48,10 @@ struct AppOptions {
   std::function<void()> terminate;
   // Where to write a PNG of the window once the page has loaded (`tovi --screenshot`); empty: none.
   std::filesystem::path screenshot;
+  // Makes the layout of the window's content (the app gives the content layout); default: the
+  // stand-in, the web view alone.
+  std::function<std::unique_ptr<MainLayout>(platform::ViewSystem& views, platform::MainQueue& mainQueue)>
+      makeLayout;
 };
 
 class AppDelegate {

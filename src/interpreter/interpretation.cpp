@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iostream>
 #include <unordered_set>
+#include <utility>
 
 #include "interpreter/native_binding.h"
 #include "platform/activity_monitor.h"
@@ -164,12 +165,27 @@ void PHPInterpretation::dispose() {
     }
   }
   reached.clear();
+  setMainLayoutItem(nullptr);
   mainObjectItem_ = nullptr;
   globalContext_ = nullptr;
   parsedTree_.clear();
   program_ = ScriptProgram{};
   // The run is over: let the workers go.
   messagesQueue_.reset();
+}
+
+void PHPInterpretation::setMainLayoutItem(Ref<PHPScriptObject> item) {
+  Ref<PHPScriptObject> previous;
+  {
+    std::lock_guard lock(layoutItemMutex_);
+    previous = std::exchange(mainLayoutItem_, std::move(item));
+  }
+  // `previous` is released here, outside the lock.
+}
+
+Ref<PHPScriptObject> PHPInterpretation::mainLayoutItem() const {
+  std::lock_guard lock(layoutItemMutex_);
+  return mainLayoutItem_;
 }
 
 void PHPInterpretation::writeLogLine(std::string_view line) {

@@ -88,6 +88,10 @@ class PHPInterpretation final : public values::InterpretationLink {
   // Publishes a native object under "data" or "media" in the current context.
   void setPHPData(values::Ref<values::PHPScriptObject> data);
   void setPHPMedia(values::Ref<values::PHPScriptObject> media);
+  // The layout item of the window's container box, which "get_layout" gives scripts; null when the
+  // run has no window. Set by the host on the main thread, read by workers.
+  void setMainLayoutItem(values::Ref<values::PHPScriptObject> item);
+  values::Ref<values::PHPScriptObject> mainLayoutItem() const;
   // Breaks the reference cycles of a finished run (global variables, classes, cached statement
   // results, the program). Call only when nothing of the run is pending any more.
   void dispose();
@@ -191,6 +195,9 @@ class PHPInterpretation final : public values::InterpretationLink {
   std::vector<frontend::ParseNode*> parsedTree_;
 
   std::mutex outputMutex_;
+  mutable std::mutex layoutItemMutex_;
+  // -- protected by layoutItemMutex_
+  values::Ref<values::PHPScriptObject> mainLayoutItem_;
   std::vector<std::pair<std::uint8_t, TaggedObjectMaker>> taggedMakers_;
 };
 

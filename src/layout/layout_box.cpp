@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "interpreter/native_binding.h"
+#include "layout/content_layout.h"
 #include "text/utf.h"
 #include "values/operators.h"
 
@@ -643,6 +644,26 @@ void LayoutBox::fadeSwitch(const LayoutBox* /*other*/) {
             view->superview()->setSubviewOrder(order);
           }},
           1, t.a, t.b, t.c, t.d);
+}
+
+void LayoutBox::fillView() {
+  if (parent == nullptr) return;
+  setBox({{"set_rectangle", {0, 0, 0, 0}}, {"rectangle_type", {0, 0, 0, 0}}});
+  if (mainView && mainView->superview() != nullptr) mainView->superview()->addSubview(mainView);
+  if (ContentLayout* layout = contentLayout->owner) layout->setWebViewAbove();
+  std::weak_ptr<LayoutBox> weak = weak_from_this();
+  std::shared_ptr<LayoutContext> context = contentLayout;
+  const Timing& t = kFillTiming;
+  recalculateLayout(true, t.duration, t.a, t.b, t.c, t.d, {[weak, context] {
+                      if (ContentLayout* layout = context->owner) layout->resetVideoViewSizes();
+                      // The box may have left its parent meanwhile: then it has no siblings.
+                      std::shared_ptr<LayoutBox> box = weak.lock();
+                      if (!box || box->parent == nullptr) return;
+                      for (const std::shared_ptr<LayoutBox>& sibling : box->parent->children) {
+                        if (sibling != box && sibling->mainView) sibling->mainView->setAlpha(0);
+                      }
+                    }},
+                    {});
 }
 
 // ---- Root ----

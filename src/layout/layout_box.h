@@ -30,6 +30,7 @@ using platform::Rect;
 using values::PlainData;
 
 class LayoutBox;
+class ContentLayout;
 
 // A native completion action without arguments.
 using LayoutCallback = std::function<void()>;
@@ -40,6 +41,9 @@ struct LayoutContext {
   explicit LayoutContext(platform::ViewSystem& views) : views(views) {}
   platform::ViewSystem& views;
   std::function<void(LayoutBox&)> makeLayoutItem;
+  // The content layout that owns the tree, while it lives (it clears this when it goes); null for
+  // trees without one.
+  ContentLayout* owner = nullptr;
 };
 
 // The animation timings of fades and fills.
@@ -143,6 +147,10 @@ class LayoutBox : public std::enable_shared_from_this<LayoutBox> {
   void fade_out();
   // Fades this box's video in and its siblings' out, then brings this box's view to the front.
   void fadeSwitch(const LayoutBox* other);
+  // Makes the box fill its parent, in front of its siblings, animated; the page and the window
+  // container come in front of it, and when it has arrived every video box fills the video area and
+  // the siblings' views are hidden by alpha 0. Nothing for a box without parent.
+  void fillView();
 
  protected:
   platform::ViewSystem& views() const { return contentLayout->views; }

@@ -73,6 +73,9 @@ Ref<PHPIncludedObjects> includedObjects(NativeCall& call) {
 Value getLayout(NativeCall& call) {
   Ref<PHPIncludedObjects> self = includedObjects(call);
   if (!self || !call.interpretation()) return nullText();
+  // The window's item once the host has handed one over; the host answers for runs without one.
+  if (Ref<PHPScriptObject> item = call.interpretation()->mainLayoutItem())
+    return Value::object(std::move(item));
   return self->window().getLayout(*call.interpretation());
 }
 

@@ -15,7 +15,8 @@ namespace tovi::library {
 class WindowHost {
  public:
   virtual ~WindowHost() = default;
-  // "get_layout": the interpretation's main layout item, or nothing when there is none.
+  // "get_layout" when the interpretation holds no main layout item (PHPInterpretation::mainLayoutItem):
+  // what the host gives instead ("NULL" without a window).
   virtual values::Value getLayout(interpreter::PHPInterpretation& interpretation) = 0;
   // "enter_fullscreen": toggles full screen of the application's first window.
   virtual void enterFullscreen(interpreter::PHPInterpretation& interpretation) = 0;

@@ -2,16 +2,23 @@
 
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "host/websocket/ws_server.h"
+#include "interpreter/interpretation.h"
 #include "interpreter/script_runner.h"
+#include "layout/headless_layout_window.h"
 #include "library/headless_host.h"
 #include "library/native_globals.h"
 #include "platform/media_player.h"
+#include "platform/run_loop_main_queue.h"
 #include "tools/command.h"
 
 namespace tovi::tools {
@@ -37,12 +44,27 @@ void writeWholeLine(std::ostream& stream, std::string_view prefix, std::string_v
   stream.flush();
 }
 
+// "WIDTHxHEIGHT" with positive finite numbers.
+bool parseWindowSize(const std::string& text, double& width, double& height) {
+  const std::size_t x = text.find('x');
+  if (x == std::string::npos) return false;
+  const char* begin = text.data();
+  const char* end = text.data() + text.size();
+  auto [widthEnd, widthError] = std::from_chars(begin, begin + x, width);
+  if (widthError != std::errc() || widthEnd != begin + x) return false;
+  auto [heightEnd, heightError] = std::from_chars(begin + x + 1, end, height);
+  if (heightError != std::errc() || heightEnd != end) return false;
+  return std::isfinite(width) && std::isfinite(height) && width > 0 && height > 0;
+}
+
 }  // namespace
 
 int runRun(const CommandContext& context) {
   interpreter::RunOptions options;
   bool resourcesGiven = false;
   std::vector<std::string> picks;
+  std::optional<std::pair<double, double>> windowSize;
+  bool printViews = false;
   for (std::size_t i = 0; i < context.args.size(); ++i) {
     const std::string& argument = context.args[i];
     if (argument == "--resources" || argument == "--timeout") {
@@ -63,6 +85,16 @@ int runRun(const CommandContext& context) {
     } else if (argument == "--audio-output") {
       if (i + 1 == context.args.size()) return usageError(context.err, "run: --audio-output needs a name");
       platform::setPlayerCommandLineOptions({"--aout=" + context.args[++i]});
+    } else if (argument == "--window") {
+      if (i + 1 == context.args.size()) return usageError(context.err, "run: --window needs WIDTHxHEIGHT");
+      double width = 0;
+      double height = 0;
+      if (!parseWindowSize(context.args[++i], width, height)) {
+        return usageError(context.err, "run: --window needs WIDTHxHEIGHT, not '" + context.args[i] + "'");
+      }
+      windowSize = std::make_pair(width, height);
+    } else if (argument == "--views") {
+      printViews = true;
     } else if (argument == "--pick") {
       if (i + 1 == context.args.size()) return usageError(context.err, "run: --pick needs a path");
       picks.push_back(context.args[++i]);
@@ -73,6 +105,7 @@ int runRun(const CommandContext& context) {
     }
   }
   if (!resourcesGiven) options.resources = defaultResources();
+  if (printViews && !windowSize) return usageError(context.err, "run: --views needs --window");
 
   std::ostream& out = context.out;
   std::ostream& err = context.err;
@@ -89,8 +122,27 @@ int runRun(const CommandContext& context) {
                                        .webSocketServers = std::make_shared<host::WSServers>(),
                                        .diagnosticSink = options.diagnosticSink}));
   // As the app does: the databases open once the program is loaded, before it starts.
-  options.beforeStart = [](interpreter::PHPInterpretation& interpretation) {
+  // With --window: a headless window whose content layout the program reaches through "get_layout",
+  // made on the main thread before the program starts and gone before the main queue ends.
+  std::unique_ptr<layout::HeadlessLayoutWindow> window;
+  options.beforeStart = [&window, windowSize](interpreter::PHPInterpretation& interpretation) {
     library::publishDatabases(interpretation);
+    if (!windowSize) return;
+    auto* mainQueue = dynamic_cast<platform::RunLoopMainQueue*>(interpretation.mainQueue());
+    if (mainQueue == nullptr) return;
+    window =
+        std::make_unique<layout::HeadlessLayoutWindow>(*mainQueue, windowSize->first, windowSize->second);
+    window->attach(values::Ref<interpreter::PHPInterpretation>(&interpretation));
+  };
+  options.afterEnd = [&window, &out, printViews](interpreter::PHPInterpretation& interpretation) {
+    if (!window) return;
+    if (printViews) {
+      const std::string tree = window->describeViews();
+      out.write(tree.data(), static_cast<std::streamsize>(tree.size()));
+      out.flush();
+    }
+    interpretation.setMainLayoutItem(nullptr);
+    window.reset();
   };
 
   const interpreter::RunOutcome outcome = interpreter::runScriptProgram(options);
