@@ -72,8 +72,11 @@ std::filesystem::path makeResources() {
   std::stringstream text;
   text << in.rdbuf();
   std::string script = text.str();
-  for (auto [from, to] :
-       {std::pair{"{{VERSION}}", "1"}, {"{{WORK}}", "10"}, {"{{PORT}}", "0"}, {"{{INDEXING}}", "0"}}) {
+  for (auto [from, to] : {std::pair{"{{VERSION}}", "1"},
+                          {"{{WORK}}", "10"},
+                          {"{{PORT}}", "0"},
+                          {"{{INDEXING}}", "0"},
+                          {"{{WAIT_ON_MAIN}}", "0"}}) {
     script = replaceAll(script, from, to);
   }
   std::ofstream(folder / "app.php") << script;
