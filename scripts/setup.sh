@@ -10,7 +10,7 @@ packages=(
   libicu-dev libsqlite3-dev nlohmann-json3-dev libboost-dev libcurl4-openssl-dev
   libglib2.0-dev
   # host, layout, media
-  libgtk-3-dev libwebkit2gtk-4.1-dev libvlc-dev vlc-plugin-base
+  libgtk-3-dev libxi-dev libwebkit2gtk-4.1-dev libvlc-dev vlc-plugin-base
   libavformat-dev libavcodec-dev libavfilter-dev libavutil-dev libswresample-dev ffmpeg
   shared-mime-info
   # tests and benchmarks

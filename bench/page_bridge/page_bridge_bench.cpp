@@ -72,8 +72,11 @@ std::filesystem::path makeResources() {
   std::stringstream text;
   text << in.rdbuf();
   std::string script = text.str();
-  for (auto [from, to] :
-       {std::pair{"{{VERSION}}", "1"}, {"{{WORK}}", "10"}, {"{{PORT}}", "0"}, {"{{INDEXING}}", "0"}}) {
+  for (auto [from, to] : {std::pair{"{{VERSION}}", "1"},
+                          {"{{WORK}}", "10"},
+                          {"{{PORT}}", "0"},
+                          {"{{INDEXING}}", "0"},
+                          {"{{WAIT_ON_MAIN}}", "0"}}) {
     script = replaceAll(script, from, to);
   }
   std::ofstream(folder / "app.php") << script;
@@ -123,6 +126,20 @@ void print(const char* name, std::vector<double> times) {
               times[times.size() * 99 / 100]);
 }
 
+double p99Of(std::vector<double> times) {
+  if (times.empty()) return 0;
+  std::sort(times.begin(), times.end());
+  return times[times.size() * 99 / 100];
+}
+
+// The machine's one-minute load average: the spikes of both echoes follow it.
+std::string loadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string first;
+  in >> first;
+  return first.empty() ? "?" : first;
+}
+
 double meanOf(const std::vector<double>& times) {
   return times.empty() ? 0
                        : std::accumulate(times.begin(), times.end(), 0.0) / static_cast<double>(times.size());
@@ -151,6 +168,7 @@ int main() {
     return 0;
   }
   const std::filesystem::path resources = makeResources();
+  const std::string loadBefore = loadAverage();
 
   // The bare view first, alone.
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -181,10 +199,12 @@ int main() {
   pumpUntil([&] { return ready; }, 60);
   const std::vector<double> appTimes = measure(app->mainWeb().webView());
 
-  std::printf("page_bridge: %d sequential echo round trips from the page\n", kRoundTrips);
+  std::printf("page_bridge: %d sequential echo round trips from the page (load %s before, %s after)\n",
+              kRoundTrips, loadBefore.c_str(), loadAverage().c_str());
   print("bare WebKitGTK echo", bareTimes);
   print("tovi bridge", appTimes);
   std::printf("  tovi mean over bare    %+.3f ms\n", meanOf(appTimes) - meanOf(bareTimes));
+  std::printf("  tovi p99 over bare     %+.3f ms\n", p99Of(appTimes) - p99Of(bareTimes));
   std::fflush(stdout);
   std::filesystem::remove_all(resources);
   _exit(0);  // the program's workers are not torn down

@@ -45,7 +45,8 @@ std::filesystem::path makeResources() {
   for (auto [from, to] : {std::pair{"{{VERSION}}", "1"},
                           {"{{WORK}}", "10"},
                           {"{{PORT}}", "0"} /* any free port */,
-                          {"{{INDEXING}}", "0"}}) {
+                          {"{{INDEXING}}", "0"},
+                          {"{{WAIT_ON_MAIN}}", "0"}}) {
     script = replaceAll(script, from, to);
   }
   std::ofstream(folder / "app.php") << script;

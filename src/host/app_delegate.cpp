@@ -8,6 +8,7 @@
 #include "host/app_log.h"
 #include "host/gtk_desktop_host.h"
 #include "host/main_web_view.h"
+#include "host/raw_pointer_motion.h"
 #include "host/websocket/ws_server.h"
 #include "interpreter/calls.h"
 #include "interpreter/native_binding.h"
@@ -170,6 +171,7 @@ AppDelegate::AppDelegate(AppOptions options) : options_(std::move(options)) {
 AppDelegate::~AppDelegate() {
   host_->detach();
   viewTimer_.cancel();
+  rawMotion_.reset();
   gdk_event_handler_set([](GdkEvent* event, gpointer) { gtk_main_do_event(event); }, nullptr, nullptr);
   if (wkMessages_) {
     wkMessages_->setPrevent(true);
@@ -281,6 +283,8 @@ void AppDelegate::configureWindow() {
   g_signal_connect(window_, "delete-event", G_CALLBACK(onDelete), this);
   // Every event of the process passes here first: pointer motion anywhere in our windows.
   gdk_event_handler_set(onEvent, this, nullptr);
+  // And anywhere else on the screen, where the display tells.
+  rawMotion_ = std::make_unique<RawPointerMotion>([this] { pointerMoved(); });
 }
 
 Value AppDelegate::addNewWindow(std::shared_ptr<platform::View> view) {

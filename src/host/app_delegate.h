@@ -37,6 +37,7 @@
 namespace tovi::host {
 
 class MainWebView;
+class RawPointerMotion;
 
 struct AppOptions {
   std::filesystem::path resources;
@@ -154,6 +155,7 @@ class AppDelegate {
   std::unique_ptr<MainLayout> mainContentLayout_;
   GtkWindow* window_ = nullptr;
   platform::Timer viewTimer_;
+  std::unique_ptr<RawPointerMotion> rawMotion_;  // motion outside our windows too
 
   std::chrono::steady_clock::time_point lastMotion_;
   bool cursorHidden_ = false;

@@ -44,17 +44,26 @@ void WKMessages::receive(std::optional<std::string> bodyJson) {
     interpretation->receiveDataDict(dict, [this](values::Value result) {
       std::optional<PlainData> data = replyData(result);
       if (!data) return;
-      mainQueue_.post([this, data = std::move(*data)] { reply(data); });
+      // The JSON text is made here, on the worker: the main thread only starts the call.
+      mainQueue_.post([this, reply = makeReply(*data)] { deliverReply(reply); });
     });
   });
 }
 
-void WKMessages::reply(const PlainData& data) {
+WKMessages::Reply WKMessages::makeReply(const PlainData& data) const {
+  if (form_ == PageCallForm::fallback)
+    return {"app.receive_messages({'json_values': '" + encodedValue(data) + "'});", {}};
+  // "data" is always a name the page can bind.
+  std::optional<ArgumentBody> call = argumentBody(kReplyBody, PlainData{{"data", data}});
+  return {std::move(call->body), std::move(call->arguments)};
+}
+
+void WKMessages::deliverReply(const Reply& reply) {
   if (!webView_) return;
-  if (form_ == PageCallForm::preferred) {
-    sendMessage(std::string(kReplyBody), PlainData{{"data", data}}, {});
+  if (form_ == PageCallForm::fallback) {
+    webView_->evaluate(reply.body);
   } else {
-    webView_->evaluate("app.receive_messages({'json_values': '" + encodedValue(data) + "'});");
+    webView_->callFunction(reply.body, reply.arguments, {});
   }
 }
 

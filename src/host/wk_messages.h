@@ -16,6 +16,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "interpreter/interpretation.h"
 #include "platform/serial_queue.h"
@@ -57,7 +59,14 @@ class WKMessages {
   void evaluate(const std::string& script);
 
  private:
-  void reply(const values::PlainData& data);
+  // A reply made ready on a worker, so the main thread only hands it to the web view: the arguments
+  // of the preferred form or the text of the fallback form.
+  struct Reply {
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> arguments;
+  };
+  Reply makeReply(const values::PlainData& data) const;
+  void deliverReply(const Reply& reply);
 
   platform::MainQueue& mainQueue_;
   const PageCallForm form_;

@@ -76,6 +76,7 @@ void writeAppScript(const std::filesystem::path& folder, const FixtureSettings& 
   script = replaceAll(script, "{{WORK}}", std::to_string(settings.work));
   script = replaceAll(script, "{{PORT}}", std::to_string(settings.port != 0 ? settings.port : freePort()));
   script = replaceAll(script, "{{INDEXING}}", settings.indexing);
+  script = replaceAll(script, "{{WAIT_ON_MAIN}}", settings.waitOnMain ? "1" : "0");
   std::ofstream(folder / "app.php") << script;
 }
 

@@ -35,6 +35,7 @@ struct FixtureSettings {
   int work = 10;  // loop rounds the main script runs before it finishes
   int port = 0;   // 0: a free port
   std::string indexing = "0";
+  bool waitOnMain = false;  // once the page is ready, a worker keeps waiting for the main thread
 };
 std::filesystem::path makeResources(const FixtureSettings& settings, std::filesystem::path folder = {});
 void writeAppScript(const std::filesystem::path& folder, const FixtureSettings& settings);

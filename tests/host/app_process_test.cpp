@@ -1,5 +1,5 @@
-// The application as a process: it quits at once when asked and nothing is indexing, and a launch whose
-// scripts do not parse prints the place and exits 1.
+// The application as a process: it quits at once when asked and nothing is indexing (also while a worker
+// waits for the main thread), and a launch whose scripts do not parse prints the place and exits 1.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -69,6 +69,18 @@ TEST(AppProcess, ClosingTheWindowQuitsWithStatusZeroAtOnce) {
   const std::filesystem::path resources = makeResources({});
   Process process = start(resources);
   ASSERT_TRUE(waitForOutput(process, "page ready", 30)) << outputOf(process);
+  ASSERT_EQ(std::system("wmctrl -c 'Dezar Udedez'"), 0);
+  const int status = waitForExit(process, 2);
+  if (status == -1) kill(process.pid, SIGKILL);
+  EXPECT_EQ(status, 0) << outputOf(process);
+  std::filesystem::remove_all(resources);
+}
+
+TEST(AppProcess, QuittingWithAWorkerWaitingOnTheMainThreadStillExitsZeroAtOnce) {
+  const std::filesystem::path resources = makeResources({.waitOnMain = true});
+  Process process = start(resources);
+  ASSERT_TRUE(waitForOutput(process, "waiting on the main thread", 30)) << outputOf(process);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   ASSERT_EQ(std::system("wmctrl -c 'Dezar Udedez'"), 0);
   const int status = waitForExit(process, 2);
   if (status == -1) kill(process.pid, SIGKILL);

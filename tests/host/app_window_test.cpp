@@ -2,8 +2,10 @@
 // check and a view behind the transparent page.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -94,6 +96,38 @@ TEST(AppWindow, AReloadWhoseScriptsDoNotParseKeepsTheRunningProgram) {
   EXPECT_GT(running.app().tickCount(), before) << "the tick runs again";
 }
 
+// The resident memory of this process (the UI side; the page lives in the web process).
+long residentBytes() {
+  long pages = 0;
+  long resident = 0;
+  std::ifstream("/proc/self/statm") >> pages >> resident;
+  return resident * sysconf(_SC_PAGESIZE);
+}
+
+TEST(AppWindow, ReloadsDisposeTheDroppedProgramsAndKeepMemoryFlat) {
+  RunningApp running({.version = 1});
+  int loads = 1;
+  auto reload = [&] {
+    running.post({{"kind", "reload"}});
+    ++loads;
+    return running.waitForLine("page ready", loads, 60);
+  };
+  const auto first = running.app().mainInterpretation();
+  ASSERT_TRUE(reload());
+  EXPECT_TRUE(pumpUntil([&] { return first->globalContext() == nullptr; }, 5))
+      << "the replaced program is disposed once its queue is idle";
+  // One more round warms what every load fills once (caches of the web view and the allocator).
+  ASSERT_TRUE(reload());
+  pumpFor(0.5);
+  const long before = residentBytes();
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(reload()) << "reload " << i;
+  pumpFor(0.5);
+  const long after = residentBytes();
+  EXPECT_LE(static_cast<double>(after), static_cast<double>(before) * 1.10)
+      << "resident " << before / 1024 << " KiB before 20 reloads, " << after / 1024 << " KiB after";
+  std::printf("20 reloads: resident %ld KiB before, %ld KiB after\n", before / 1024, after / 1024);
+}
+
 TEST(AppWindow, EnterFullscreenTogglesAndTellsThePage) {
   RunningApp running;
   running.post({{"kind", "fullscreen"}});
@@ -130,6 +164,25 @@ TEST(AppWindow, PointerMotionShowsTheControlsAndIdleHidesThemAndTheCursorInFullS
   EXPECT_TRUE(pumpUntil([&] { return running.app().cursorHidden(); }, 4));
   ASSERT_EQ(run("xdotool mousemove_relative 3 3"), 0);
   EXPECT_TRUE(pumpUntil([&] { return !running.app().cursorHidden(); }, 4)) << "motion brings the cursor back";
+}
+
+TEST(AppWindow, PointerMotionOutsideOurWindowsAlsoShowsTheControls) {
+  RunningApp running;
+  GtkWindow* window = running.app().window();
+  ASSERT_EQ(run("xdotool mousemove 1250 1000"), 0);
+  gtk_window_resize(window, 400, 400);
+  gtk_window_move(window, 0, 0);
+  ASSERT_TRUE(pumpUntil([&] { return gtk_window_is_active(window); }, 10))
+      << "the window manager makes the window active";
+  pumpFor(2.2);  // idle: the controls are hidden
+  GdkRectangle frame{};
+  gdk_window_get_frame_extents(gtk_widget_get_window(GTK_WIDGET(window)), &frame);
+  const GdkRectangle pointer{1150, 900, 1, 1};
+  ASSERT_FALSE(gdk_rectangle_intersect(&frame, &pointer, nullptr)) << "the pointer stays outside the window";
+  running.evaluate("seen = []; 'cleared'");
+  // Relative motion goes through XTest as a device's motion would; an absolute move only warps.
+  ASSERT_EQ(run("xdotool mousemove_relative -- -100 -100"), 0);
+  EXPECT_TRUE(pumpUntil([&] { return !running.seenOf("display_controls").empty(); }, 5));
 }
 
 TEST(AppWindow, ClosingWhileIndexingKeepsTheWindowAndWarnsThePage) {

@@ -1,5 +1,6 @@
 /* The page bridge fixture: answers the test page by the message's "kind". The driver fills in the
-version, the work the main script does before it finishes, the port and the indexing flag. */
+version, the work the main script does before it finishes, the port, the indexing flag and whether
+a worker keeps waiting on the main thread once the page is ready. */
 class Base {
   public function receive_messages($m) {
     $object->log('received ' . $m['kind']);
@@ -40,9 +41,23 @@ class Base {
     }
     if ($m['kind'] == 'log') {
       $object->log('page ' . $m['text']);
+      if ($m['text'] == 'ready' && {{WAIT_ON_MAIN}}) {
+        $this->wait_on_main();
+      }
       return 'NULL';
     }
     return 'NULL';
+  }
+
+  /* Keeps a worker waiting for the main thread, call after call, until the process ends. */
+  public function wait_on_main() {
+    $layout = $object->get_layout();
+    $object->log('waiting on the main thread');
+    $i = 0;
+    while ($i < 10000000) {
+      $layout->get_result();
+      $i = $i + 1;
+    }
   }
 }
 $base_instance = new Base();
