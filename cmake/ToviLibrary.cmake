@@ -29,6 +29,7 @@ function(tovi_add_test name)
   target_compile_definitions(${name} PRIVATE
     TOVI_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TOVI_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}/data"
+    TOVI_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output"
     TOVI_SCRIPT_BINARY="$<TARGET_FILE:tovi-script>")
   # Programs run by the tests open their databases under the build tree, never in the user's home.
   set(serial FALSE)

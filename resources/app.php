@@ -79,6 +79,34 @@ class App {
     $this->register('app_state', function($message) {
       return ['indexing_in_progress' => $app->indexing];
     });
+    $this->register('media_folders', function($message) {
+      return $app->folders_reply();
+    });
+    $this->register('add_media_folder', function($message) {
+      $live_indexing->choose_folder(function($path) {
+        $app->reindex();
+      });
+      return $app->folders_reply();
+    });
+    $this->register('remove_media_folder', function($message) {
+      $live_indexing->remove_folder($app->member_text($message, 'path'));
+      $app->reindex();
+      return $app->folders_reply();
+    });
+    $this->register('reindex', function($message) {
+      $app->reindex();
+      return ['indexing_in_progress' => 1];
+    });
+    $this->register('display_settings', function($message) {
+      return $display_settings->reply();
+    });
+    $this->register('set_display', function($message) {
+      return $display_settings->update($message);
+    });
+    $this->register('toggle_fullscreen', function($message) {
+      $object->enter_fullscreen();
+      return ['toggled' => 1];
+    });
     $this->register('ping', function($message) {
       return ['pong' => 1];
     });
@@ -89,7 +117,26 @@ class App {
     $this->databases = new AppDatabases();
     $this->databases->open();
     $this->set_indexing(0);
+    $live_indexing->offer_first_folders();
+    $this->reindex();
     return $this;
+  }
+
+  /* A new search of the media folders; the page hears the progress and then the new library. */
+  public function reindex() {
+    $app = $this;
+    $cinema_indexing->index(function($summary) {
+      /* A catalogue that stayed as it was: nothing for the page to redraw. */
+      if (($summary['added'] + $summary['changed'] + $summary['removed']) == 0) {
+        return 0;
+      }
+      $object->send('app.receive_messages(data)', ['data' => ['type' => 'library_changed', 'summary' => $summary]]);
+    });
+    return 1;
+  }
+
+  public function folders_reply() {
+    return ['folders' => $live_indexing->folders(), 'suggestions' => $live_indexing->suggestions(), 'indexing_in_progress' => $this->indexing];
   }
 
   /* Quitting asks first while this is on. */

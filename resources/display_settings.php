@@ -1,7 +1,57 @@
-/* Zoom, screen mode and theme (to come with the page). */
+/* Zoom, screen mode and theme as the page shows them, kept in the settings of main.db. Values are
+   checked against their allowed ranges before they are stored. */
 
 class DisplaySettings {
-  public $screen_mode = 'single';
+  public $defaults = ['zoom' => 100, 'theme' => 'dark', 'screen_mode' => 'single'];
+
+  /* The stored value of a setting, or the default. */
+  public function value($key) {
+    $row = $data->fetch('player')->get_row('SELECT value FROM settings WHERE key = ?', ['display.' . $key]);
+    if ($object->item_is_object($row)) {
+      return $row['value'];
+    }
+    return $this->defaults[$key];
+  }
+
+  public function store($key, $value) {
+    $data->fetch('player')->execute('INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)', ['display.' . $key, '' . $value]);
+    return $value;
+  }
+
+  /* All display settings as the page's reply. */
+  public function reply() {
+    return ['zoom' => $this->value('zoom') + 0, 'theme' => $this->value('theme'), 'screen_mode' => $this->value('screen_mode')];
+  }
+
+  /* Applies the members of a message that name a display setting; others are ignored. */
+  public function update($message) {
+    $zoom = $object->get_dict_value($message, 'zoom');
+    if (!($zoom == NULL)) {
+      if ($zoom >= 50) {
+        if ($zoom <= 300) {
+          $this->store('zoom', $math->round($zoom));
+        }
+      }
+    }
+    $theme = '' . $object->get_dict_value($message, 'theme');
+    if ($this->one_of($theme, ['dark', 'light']) == 1) {
+      $this->store('theme', $theme);
+    }
+    $mode = '' . $object->get_dict_value($message, 'screen_mode');
+    if ($this->one_of($mode, ['single', 'grid', 'strip']) == 1) {
+      $this->store('screen_mode', $mode);
+    }
+    return $this->reply();
+  }
+
+  public function one_of($text, $allowed) {
+    foreach ($allowed as $candidate) {
+      if ($object->strings->compare($text, $candidate) == 0) {
+        return 1;
+      }
+    }
+    return 0;
+  }
 }
 
 $display_settings = new DisplaySettings();

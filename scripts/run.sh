@@ -11,6 +11,7 @@ if ! command -v cmake >/dev/null || ! command -v ninja >/dev/null || ! command -
 fi
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)" --target tovi >/dev/null
+scripts/make_demo_clips.sh || echo "run: the demo clips could not be made" >&2
 tovi=build/default/src/tovi
 
 if [[ -n "${DISPLAY:-}" ]] && xdpyinfo >/dev/null 2>&1; then

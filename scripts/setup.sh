@@ -16,7 +16,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth php-cli
   openbox xdotool wmctrl imagemagick x11-utils
-  python3 python3-websockets curl sqlite3
+  python3 python3-websockets curl sqlite3 linux-perf
   # page resources
   libjs-jquery libjs-jquery-ui
 )

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -73,6 +74,8 @@ Cost runOnce(const std::filesystem::path& dataHome, const std::string& extra) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  // The headless host notes each message to the page on standard error; indexing sends many.
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   const double cpuBefore = cpuOfChildrenMs();
   const auto start = Clock::now();
   pid_t child = 0;
@@ -161,6 +164,41 @@ for ($i = 0; $i < )" + std::to_string(kPings) + R"(; $i++) {
   std::printf("  one message dispatched (ping, of %d): %8.3f / %8.3f%s\n", kPings,
               (withPings.wallMs - startWithFile.wallMs) / kPings,
               (withPings.cpuMs - startWithFile.cpuMs) / kPings, withPings.ok ? "" : "  FAILED");
+
+  // Indexing: a folder of kItems clips (hard links to one demo clip, each its own path), indexed by
+  // the bundled scripts on a fresh catalogue; then whole runs where nothing changed (the start's own
+  // indexing and the requested one that follows it).
+  const std::filesystem::path clips = folder / "clips";
+  const std::string makeClips =
+      "'" + (std::filesystem::path(TOVI_SOURCE_DIR) / "scripts" / "make_demo_clips.sh").string() + "' '" +
+      (folder / "demo").string() + "' >/dev/null";
+  if (std::system(makeClips.c_str()) == 0) {
+    std::filesystem::create_directories(clips);
+    for (int i = 0; i < kItems; ++i) {
+      std::filesystem::create_hard_link(folder / "demo" / "Colour bars.mp4",
+                                        clips / ("clip " + std::to_string(i) + ".mp4"));
+    }
+    ::setenv("XDG_CACHE_HOME", (folder / "cache").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+    ::setenv("XDG_VIDEOS_DIR", "", 1);
+    const std::string index = writeProgram(folder, "index.php", R"(
+$live_indexing->add_folder(')" + clips.string() + R"(');
+$cinema_indexing->index(function($summary) {
+  $object->log($summary['count']);
+});
+)");
+    const std::filesystem::path indexHome = folder / "index-data";
+    const Cost emptyStart = runOnce(indexHome, nothing);
+    const Cost firstIndexing = runOnce(indexHome, index);
+    const Cost again = median(indexHome, index, 3);
+    std::printf("  indexing %d files, first time:       %8.1f / %8.1f%s\n", kItems,
+                firstIndexing.wallMs - emptyStart.wallMs, firstIndexing.cpuMs - emptyStart.cpuMs,
+                firstIndexing.ok ? "" : "  FAILED");
+    std::printf("  start, two indexings of %d unchanged: %7.1f / %8.1f%s\n", kItems, again.wallMs,
+                again.cpuMs, again.ok ? "" : "  FAILED");
+  } else {
+    std::printf("  indexing: no demo clip (ffmpeg missing?)\n");
+  }
   std::filesystem::remove_all(folder);
   return 0;
 }

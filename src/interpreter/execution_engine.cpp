@@ -133,7 +133,7 @@ void PHPInterpretation::deliverLater(Continuation continuation, Value value) {
 void PHPInterpretation::execute(const ParseNode* node, const Value& contextArgument, Control* control,
                                 values::PHPScriptFunction* preserveContext,
                                 values::PHPScriptFunction* lastCurrentFunctionContext, Continuation callback,
-                                values::Managed* keepAlive) {
+                                values::Managed* keepAlive, bool calledAtOnce) {
   // The arguments are borrowed: `context` points at the caller's value unless this node replaces it.
   const Value* context = &contextArgument;
   Value replacedContext;
@@ -172,6 +172,7 @@ void PHPInterpretation::execute(const ParseNode* node, const Value& contextArgum
   run->callback = std::move(callback);
   run->context = *context;
   if (keepAlive) run->keepAlive = Ref<values::Managed>(keepAlive);
+  run->calledAtOnce = calledAtOnce && chainLinks_.isChainStart(*node);
 
   // Construction step.
   Operation function = operationOf(*entry);
@@ -374,7 +375,8 @@ void NodeRun::operandStep(std::uint32_t index) {
     } else if (variable.parse) {
       interpretation->execute(
           reference.sub_parse_object, context, control, preserveContext, lastCurrentFunctionContext,
-          Continuation(Ref<Resumable>(this), step(fork ? kOperandResultForked : kOperandResult, index)));
+          Continuation(Ref<Resumable>(this), step(fork ? kOperandResultForked : kOperandResult, index)),
+          nullptr, variable.set_context && callFollows(index));
       return;
     } else {
       Value leaf = interpretation->leafValue(*reference.sub_parse_object);
@@ -398,6 +400,11 @@ void NodeRun::storeOperand(std::uint32_t index, Value value) {
     return;
   }
   const documents::VariableSpec& variable = *operand.variable;
+  if (calledAtOnce && value.isUndefined() && index + 1 == node.variableReferences().size() &&
+      operand.sub_parse_object && interpretation->chainLinks().isReadAccess(*operand.sub_parse_object)) {
+    // "$e->nosuch" about to be called: the caller gets the missing member to name, not bare undefined.
+    value = missingMember(index, value);
+  }
   if (variable.set_context) {
     if (value.isReference() && !value.asReference()->ignoreSetContext) {
       const Value name = std::move(value);
@@ -410,6 +417,10 @@ void NodeRun::storeOperand(std::uint32_t index, Value value) {
         context = missingMember(index, name);
         operandValues_[index] = Value::undefined();
         return;
+      }
+      if (value.isUndefined() && name.asReference()->isProperty && callFollows(index)) {
+        // The call runs as a continuation of this node's result: it gets the member to name.
+        missingMemberForCall_ = name;
       }
       if (value.isNothing()) return;  // a name that holds nothing leaves the context as it was
     } else if (value.isUndefined() && callFollowsAtOnce(index)) {
@@ -433,6 +444,12 @@ void NodeRun::storeOperand(std::uint32_t index, Value value) {
 
 // Whether the operand after this one is a call link ("->f" then "(...)") that runs in this node, with
 // the context this operand sets (not as a continuation of the node's result).
+bool NodeRun::callFollows(std::uint32_t index) const {
+  const frontend::VariableReferences operands = node.variableReferences();
+  return index + 1 < operands.size() && operands[index + 1].sub_parse_object != nullptr &&
+         interpretation->chainLinks().isCall(*operands[index + 1].sub_parse_object);
+}
+
 bool NodeRun::callFollowsAtOnce(std::uint32_t index) const {
   const frontend::VariableReferences operands = node.variableReferences();
   if (index + 1 >= operands.size() || operands[index + 1].sub_parse_object == nullptr) return false;
@@ -672,6 +689,11 @@ void NodeRun::deliver(Value result) {
   // the context they were made in, and a call link would call the enclosing function again.
   convertedResult_ = result.isObject() ? std::move(result) : values::parseInputVariable(result);
   if (convertedResult_.isNothing()) convertedResult_ = Value::undefined();
+  if (convertedResult_.isUndefined() && !missingMemberForCall_.isNothing() &&
+      subContextCallback_[0]->node() &&
+      interpretation->chainLinks().isCall(*subContextCallback_[0]->node())) {
+    convertedResult_ = std::move(missingMemberForCall_);
+  }
   applyContinuation(0);
 }
 
@@ -686,6 +708,7 @@ void NodeRun::enumerateReferences(const values::ReferenceVisitor& visitor) const
   values::visitReference(visitor, createdControlOwner);
   values::visitReference(visitor, keepAlive);
   if (callFunctionResultOuter.asManaged()) visitor(*callFunctionResultOuter.asManaged());
+  if (missingMemberForCall_.asManaged()) visitor(*missingMemberForCall_.asManaged());
   subContextCallback_.forEach([&](const auto& evaluation) { values::visitReference(visitor, evaluation); });
 }
 

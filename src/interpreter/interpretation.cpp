@@ -155,10 +155,12 @@ void PHPInterpretation::dispose() {
   visit(*globalContext_);
   for (std::size_t i = 0; i < reached.size(); ++i) reached[i]->enumerateReferences(visit);
   // Emptying every container breaks each cycle that runs through members, items or variables
-  // (objects and their methods, contexts and the closures they hold).
+  // (objects and their methods, contexts and the closures they hold); dropping the links breaks the
+  // cycles between an instance's levels and between methods and their level.
   for (const Ref<values::Managed>& managed : reached) {
     if (auto* object = dynamic_cast<PHPScriptObject*>(managed.get())) {
       object->initArrays();
+      object->dropLinksAfterRun();
       if (object->isFunction()) static_cast<PHPScriptFunction*>(object)->setReturnResultValue(Value());
     }
   }

@@ -134,11 +134,13 @@ class PHPInterpretation final : public values::InterpretationLink {
 
   // Evaluates a node and hands its value to callback exactly once. The control and the two contexts are
   // borrowed: the caller keeps them alive until callback has been called, or passes their owner as
-  // `keepAlive`, which the evaluation then holds.
+  // `keepAlive`, which the evaluation then holds. `calledAtOnce`: the caller calls the value at once
+  // ("$e->f(1)"), so a chain that ends in a missing member delivers the member's reference, which the
+  // call can name, instead of undefined.
   void execute(const frontend::ParseNode* node, const values::Value& context, Control* control,
                values::PHPScriptFunction* preserveContext,
                values::PHPScriptFunction* lastCurrentFunctionContext, Continuation callback,
-               values::Managed* keepAlive = nullptr);
+               values::Managed* keepAlive = nullptr, bool calledAtOnce = false);
   // Runs a task on the interpretation queue.
   void dispatch(platform::Task task) {
     if (messagesQueue_) messagesQueue_->async(std::move(task));  // nothing runs after dispose

@@ -56,6 +56,7 @@ class NodeRun final : public Resumable {
   values::Ref<values::Managed> keepAlive;    // owner of the borrowed arguments of a run without parent
   bool createdControl = false;
   bool reverseArrayAfter = false;         // "post_function" "reverse_array"
+  bool calledAtOnce = false;              // a chain start whose value the caller calls at once
   values::Value callFunctionResultOuter;  // the created object, then the operation's result
 
  private:
@@ -83,6 +84,7 @@ class NodeRun final : public Resumable {
   void operandStep(std::uint32_t index);
   void storeOperand(std::uint32_t index, values::Value value);
   values::Value accessBaseForUndefined(std::uint32_t index, const values::PHPVariableReference& reference);
+  bool callFollows(std::uint32_t index) const;
   bool callFollowsAtOnce(std::uint32_t index) const;
   values::Value missingMember(std::uint32_t index, const values::Value& found) const;
   void join();
@@ -111,6 +113,8 @@ class NodeRun final : public Resumable {
 
   // -- continuations of the result
   values::Value convertedResult_;
+  // The missing member this node's value came from, when a call continues the result ("$e->nosuch()").
+  values::Value missingMemberForCall_;
   // A call that ends this chain (an operand or a continuation) delivered nothing.
   std::atomic<bool> callDeliveredNothing_{false};
   SmallVector<values::Value, 1> continuationResults_;

@@ -1,7 +1,10 @@
 #include "library/files.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +12,7 @@
 #include "interpreter/calls.h"
 #include "interpreter/interpretation.h"
 #include "interpreter/native_binding.h"
+#include "library/database.h"
 #include "library/file_paths.h"
 #include "library/folder_operations.h"
 #include "library/search.h"
@@ -102,6 +106,27 @@ Value getExtension(NativeCall& call) {
 Value exists(NativeCall& call) {
   const std::optional<std::string> path = pathArgument(call, 0);
   return Value::integer(path && platform::pathExists(*path) ? 1 : 0);
+}
+
+// The folders the program offers before the user has chosen any: "videos" is the user's videos folder
+// (XDG_VIDEOS_DIR, else the desktop's user-dirs setting), "demo" the short clips that scripts/run.sh
+// makes beside the databases. The empty text when there is none.
+Value userFolder(NativeCall& call) {
+  const std::string kind = call[0].toUtf8();
+  std::string folder;
+  if (kind == "videos") {
+    const char* fromEnvironment = std::getenv("XDG_VIDEOS_DIR");
+    if (fromEnvironment && fromEnvironment[0] == '/') {
+      folder = fromEnvironment;
+    } else if (const char* special = g_get_user_special_dir(G_USER_DIRECTORY_VIDEOS)) {
+      folder = special;
+    }
+  } else if (kind == "demo") {
+    folder = (databaseFolder() / "demo").string();
+  } else {
+    call.log("user_folder: the kinds are \"videos\" and \"demo\"");
+  }
+  return Value::text(values::utf8ToUtf16(folder));
 }
 
 Value isDir(NativeCall& call) {
@@ -241,6 +266,7 @@ constexpr NativeFunctionEntry kFunctions[] = {
     {u"get_extension", &getExtension},
     {u"exists", &exists},
     {u"is_dir", &isDir},
+    {u"user_folder", &userFolder},
     {u"is_readable", &isReadable},
     {u"append_path", &appendPathFunction},
     {u"remove_path_component", &removePathComponent},

@@ -51,6 +51,13 @@ std::u16string textOf(const Value& value) {
   }
 }
 
+Value appendedText(const Value& left, const Value& right) {
+  const Value leftText =
+      left.isText() ? left : Value::text(left.isNothing() ? std::u16string() : textOf(left));
+  if (right.isText()) return leftText.textAppending(right.textView());
+  return leftText.textAppending(textOf(right));
+}
+
 Value makeIntoString(const Value& value) {
   if (value.isText()) return value;  // texts are immutable: sharing is an equal copy
   return Value::text(textOf(value));
@@ -158,12 +165,9 @@ Value resolveValueArray(const Value& value) {
       case 0:
         acc = std::move(v);
         break;
-      case '.': {
-        std::u16string joined = acc.isNothing() ? std::u16string() : textOf(acc);
-        joined += textOf(v);
-        acc = Value::text(std::move(joined));
+      case '.':
+        acc = appendedText(acc, v);
         break;
-      }
       case '+':
       case '-':
       case '*':

@@ -21,6 +21,8 @@ double numberOf(const Value& value);
 // Texts themselves, numbers their decimal text (true "1", false "0"), anything else the empty text.
 Value makeIntoString(const Value& value);
 std::u16string textOf(const Value& value);
+// The text of left followed by the text of right (".", ".="); amortised when left grows by appends.
+Value appendedText(const Value& left, const Value& right);
 // The "set_string" operation on string literals: the text conversion.
 inline Value setString(const Value& value) {
   return makeIntoString(value);

@@ -32,7 +32,7 @@ Value textLink(TextBuffer* text) {
 }
 
 Ref<TextBuffer> textBufferOf(const Value& value) {
-  if (value.isText()) return Ref<TextBuffer>(value.asText());
+  if (value.isText()) return value.exactTextBuffer();
   if (value.isNumber()) return make<TextBuffer>(textOf(value));
   return nullptr;
 }
@@ -146,7 +146,7 @@ Value PHPScriptFunction::accessFlag() const {
   return textLink(accessFlag_.get());
 }
 void PHPScriptFunction::setFunctionAccessFlag(const Value& flag) {
-  retire(accessFlag_.exchange(flag.isText() ? Ref<TextBuffer>(flag.asText()) : nullptr));
+  retire(accessFlag_.exchange(flag.isText() ? flag.exactTextBuffer() : nullptr));
 }
 void PHPScriptFunction::setClassValueClass(Ref<PHPScriptObject> object) {
   retire(classValueClass_.exchange(std::move(object)));
@@ -452,7 +452,7 @@ Value PHPScriptFunction::setVariableValueAddition(const Value& target, const Val
   const Value operand = resolveValueReferenceVariableArray(value);
   Value updated;
   if (method == '.') {
-    updated = Value::text(textOf(current) + textOf(operand));
+    updated = appendedText(current, operand);
   } else {
     const double left = numberOf(resolveValueReferenceVariableArray(current));
     const double right = numberOf(operand);

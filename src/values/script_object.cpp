@@ -104,6 +104,20 @@ void PHPScriptObject::initArrays() {
   setIsArray(false);
 }
 
+void PHPScriptObject::dropLinksAfterRun() {
+  // Released only when the caller lets go of what it reached: nothing is deleted while it walks.
+  Ref<PHPScriptFunction> parent = parentContextStrong_.exchange(nullptr);
+  Ref<PHPScriptObject> prototype = prototype_.exchange(nullptr);
+  std::vector<Ref<Managed>> retired;
+  if (ClassLinks* links = classLinksIfAny()) {
+    Ref<PHPScriptObject> originalClass = links->originalClass.exchange(nullptr);
+    Ref<PHPScriptFunction> functionContext = links->currentFunctionContext.exchange(nullptr);
+    Ref<PHPScriptObject> instanceItem = links->instanceItem.exchange(nullptr);
+    Locked hold(containerLock_);
+    retired.swap(links->retired);
+  }
+}
+
 Ref<PHPScriptObject> PHPScriptObject::createScriptObject() {
   return newScriptObject();
 }
@@ -180,7 +194,7 @@ Value PHPScriptObject::identifier() const {
 void PHPScriptObject::setIdentifier(const Value& identifier) {
   Ref<TextBuffer> text;
   if (identifier.isText()) {
-    text = Ref<TextBuffer>(identifier.asText());
+    text = identifier.exactTextBuffer();
   } else if (identifier.isNumber()) {
     text = make<TextBuffer>(textOf(identifier));
   }
@@ -214,7 +228,7 @@ Value PHPScriptObject::classIdentifierValue() const {
 }
 
 void PHPScriptObject::setClassIdentifierValue(const Value& name) {
-  Ref<TextBuffer> text = name.isText() ? Ref<TextBuffer>(name.asText()) : nullptr;
+  Ref<TextBuffer> text = name.isText() ? name.exactTextBuffer() : nullptr;
   retire(classLinks().classIdentifierValue.exchange(std::move(text)));
 }
 

@@ -67,6 +67,9 @@ class PHPScriptObject : public WeaklyReferenced {
 
   // Empties every container and makes the object a map object.
   virtual void initArrays();
+  // Drops the links to other objects (prototype, the strong parent context, the class links) and the
+  // targets kept for readers: the end of a finished run, when no reader is left.
+  void dropLinksAfterRun();
   // A new empty map object; the function form also links it to the creating context.
   virtual Ref<PHPScriptObject> createScriptObject();
   // A new function owned by this object (prototype = receiver); the function form makes a closure.

@@ -1,5 +1,6 @@
 #include "values/text.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -8,17 +9,47 @@
 
 namespace tovi::values {
 
-std::uint64_t TextBuffer::hash() const noexcept {
-  std::uint64_t cached = hash_.load(std::memory_order_relaxed);
-  if (cached != 0) return cached;
+namespace {
+
+std::uint64_t hashOf(std::u16string_view units) noexcept {
   std::uint64_t h = 14695981039346656037ull;  // FNV-1a
-  for (char16_t unit : chars_) {
+  for (char16_t unit : units) {
     h ^= static_cast<std::uint64_t>(unit);
     h *= 1099511628211ull;
   }
-  if (h == 0) h = 1;  // 0 means "not computed yet"
-  hash_.store(h, std::memory_order_relaxed);
-  return h;
+  return h == 0 ? 1 : h;  // 0 means "not computed yet"
+}
+
+}  // namespace
+
+Ref<TextBuffer> TextBuffer::joined(std::u16string_view prefix, std::u16string_view suffix) {
+  const std::size_t length = prefix.size() + suffix.size();
+  Ref<TextBuffer> buffer(new TextBuffer(Growable{}, std::max<std::size_t>(length * 2, 16)));
+  std::copy(prefix.begin(), prefix.end(), buffer->chars_.data());
+  std::copy(suffix.begin(), suffix.end(), buffer->chars_.data() + prefix.size());
+  buffer->used_.store(length, std::memory_order_release);
+  return buffer;
+}
+
+bool TextBuffer::appendInPlace(std::size_t length, std::u16string_view suffix) noexcept {
+  if (!growable_ || suffix.size() > chars_.size() - length) return false;
+  std::size_t expected = length;
+  // Claim the room first: a concurrent append to the same value then copies instead.
+  if (!used_.compare_exchange_strong(expected, length + suffix.size(), std::memory_order_acq_rel))
+    return false;
+  // `suffix` may lie in this buffer, but only below `length`: it does not overlap what is written.
+  std::copy(suffix.begin(), suffix.end(), chars_.data() + length);
+  return true;
+}
+
+std::uint64_t TextBuffer::hash(std::size_t length) const noexcept {
+  const std::u16string_view units(chars_.data(), length);
+  if (growable_) return hashOf(units);
+  std::uint64_t cached = hash_.load(std::memory_order_relaxed);
+  if (cached != 0) return cached;
+  cached = hashOf(units);
+  hash_.store(cached, std::memory_order_relaxed);
+  return cached;
 }
 
 std::u16string utf8ToUtf16(std::string_view utf8) {

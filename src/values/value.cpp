@@ -15,6 +15,30 @@ Value Value::text(std::u16string chars) {
   return text(make<TextBuffer>(std::move(chars)));
 }
 
+Ref<TextBuffer> Value::exactTextBuffer() const {
+  TextBuffer* buffer = asText();
+  if (!buffer->growable() && buffer->size() == textLength_) return Ref<TextBuffer>(buffer);
+  return make<TextBuffer>(std::u16string(textView()));
+}
+
+Value Value::textAppending(std::u16string_view suffix) const {
+  TextBuffer* buffer = asText();
+  if (buffer->appendInPlace(textLength_, suffix)) {
+    Value appended = *this;
+    appended.textLength_ = static_cast<std::uint32_t>(textLength_ + suffix.size());
+    return appended;
+  }
+  // Short joins stay exact; longer ones get room, since they are likely to grow again.
+  constexpr std::size_t kRoomFrom = 32;
+  if (!buffer->growable() && textLength_ + suffix.size() < kRoomFrom) {
+    std::u16string joined;
+    joined.reserve(textLength_ + suffix.size());
+    joined.append(textView()).append(suffix);
+    return text(std::move(joined));
+  }
+  return text(TextBuffer::joined(textView(), suffix));
+}
+
 Value Value::textFromUtf8(std::string_view utf8) {
   return text(utf8ToUtf16(utf8));
 }
@@ -102,7 +126,7 @@ bool sameValue(const Value& a, const Value& b) noexcept {
     case ValueKind::Operator:
       return a.operatorValue() == b.operatorValue();
     case ValueKind::Text:
-      return a.asText() == b.asText() || a.textView() == b.textView();
+      return a.textView() == b.textView();
     default:
       return a.asManaged() == b.asManaged();
   }
@@ -111,7 +135,7 @@ bool sameValue(const Value& a, const Value& b) noexcept {
 std::uint64_t keyHash(const Value& key) noexcept {
   switch (key.kind()) {
     case ValueKind::Text:
-      return key.asText()->hash();
+      return key.asText()->hash(key.textView().size());
     case ValueKind::Number: {
       double number = key.numberValue();
       if (number == 0) number = 0;  // -0 and 0 are one key

@@ -49,10 +49,12 @@ class Value {
  public:
   Value() noexcept : kind_(ValueKind::Nothing) { payload_.heap = nullptr; }
   ~Value() { dropReference(); }
-  Value(const Value& other) noexcept : payload_(other.payload_), kind_(other.kind_), flags_(other.flags_) {
+  Value(const Value& other) noexcept
+      : payload_(other.payload_), kind_(other.kind_), flags_(other.flags_), textLength_(other.textLength_) {
     if (holdsReference()) payload_.heap->retain();
   }
-  Value(Value&& other) noexcept : payload_(other.payload_), kind_(other.kind_), flags_(other.flags_) {
+  Value(Value&& other) noexcept
+      : payload_(other.payload_), kind_(other.kind_), flags_(other.flags_), textLength_(other.textLength_) {
     other.kind_ = ValueKind::Nothing;
     other.flags_ = 0;
   }
@@ -70,6 +72,7 @@ class Value {
     std::swap(payload_, other.payload_);
     std::swap(kind_, other.kind_);
     std::swap(flags_, other.flags_);
+    std::swap(textLength_, other.textLength_);
   }
 
   // Construction.
@@ -101,7 +104,13 @@ class Value {
   static Value text(std::u16string chars);
   static Value text(std::u16string_view chars) { return text(std::u16string(chars)); }
   static Value text(const char16_t* chars) { return text(std::u16string(chars)); }
-  static Value text(Ref<TextBuffer> buffer) noexcept { return fromManaged(ValueKind::Text, buffer.leak()); }
+  // The buffer's code units written so far.
+  static Value text(Ref<TextBuffer> buffer) noexcept {
+    const std::size_t length = buffer ? buffer->size() : 0;
+    Value v = fromManaged(ValueKind::Text, buffer.leak());
+    v.textLength_ = static_cast<std::uint32_t>(length);
+    return v;
+  }
   static Value textFromUtf8(std::string_view utf8);
   static Value object(Ref<PHPScriptObject> object) noexcept;  // Object or Function kind by type
   static Value object(PHPScriptObject* object) noexcept;
@@ -140,8 +149,12 @@ class Value {
   // Access; each requires the matching kind.
   double numberValue() const noexcept { return payload_.number; }
   char operatorValue() const noexcept { return payload_.op; }
-  std::u16string_view textView() const noexcept { return asText()->view(); }
+  std::u16string_view textView() const noexcept { return {asText()->data(), textLength_}; }
   TextBuffer* asText() const noexcept { return static_cast<TextBuffer*>(payload_.heap); }
+  // A buffer holding exactly this text and never growing, to be kept apart from the value (names).
+  Ref<TextBuffer> exactTextBuffer() const;
+  // This text followed by suffix; appends in place when this value ends its buffer (text.h).
+  Value textAppending(std::u16string_view suffix) const;
   std::string toUtf8() const { return utf16ToUtf8(textView()); }
   PHPScriptObject* asObject() const noexcept;
   PHPScriptFunction* asFunction() const noexcept;
@@ -195,6 +208,7 @@ class Value {
   } payload_;
   ValueKind kind_;
   std::uint8_t flags_ = 0;
+  std::uint32_t textLength_ = 0;  // a text's length in code units; its buffer may hold more
 };
 
 static_assert(sizeof(Value) == 16);

@@ -241,7 +241,9 @@ $object->log('after');
   ASSERT_EQ(run.outcome.status, RunStatus::completed) << run.outcome.message;
   EXPECT_EQ(run.lines, (std::vector<std::string>{"undefined", "undefined", "after"}));
   ASSERT_EQ(run.diagnostics.size(), 2u);
-  EXPECT_NE(run.diagnostics[0].find("not a function: undefined"), std::string::npos) << run.diagnostics[0];
+  // The missing member is named with what it was looked up on.
+  EXPECT_NE(run.diagnostics[0].find("no method 'nosuch' on a map object"), std::string::npos)
+      << run.diagnostics[0];
 }
 
 }  // namespace

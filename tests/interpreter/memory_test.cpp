@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "support/script_fixtures.h"
@@ -45,6 +46,57 @@ $object->log($sum);
   const long afterLast = residentKilobytes();
   EXPECT_LE(afterLast, afterFirst + afterFirst / 10)
       << "after the first run: " << afterFirst << " KiB, after the last: " << afterLast << " KiB";
+}
+
+// Runs the program twenty times in this process; the resident size after the last run stays within a
+// tenth of the size after the first.
+void expectFlatOverRepeatedRuns(const std::filesystem::path& script, const std::vector<std::string>& lines) {
+  long afterFirst = 0;
+  for (int run = 0; run < 20; ++run) {
+    const ScriptRun result = runFile(script);
+    ASSERT_EQ(result.outcome.status, RunStatus::completed) << result.outcome.message;
+    ASSERT_EQ(result.lines, lines);
+    if (run == 0) afterFirst = residentKilobytes();
+  }
+  const long afterLast = residentKilobytes();
+  EXPECT_LE(afterLast, afterFirst + afterFirst / 10)
+      << "after the first run: " << afterFirst << " KiB, after the last: " << afterLast << " KiB";
+}
+
+TEST(Memory, RepeatedRunsOfAProgramWithClassesDoNotGrowTheProcess) {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a sanitizer's own bookkeeping dominates the resident size";
+#endif
+  const auto script = writeTemporaryScript("memory_classes", R"(
+class node {
+  public $tag = 'div';
+  public $children = [];
+  public function add($child) {
+    $this->children[]= $child;
+    return $this;
+  }
+  public function render() {
+    $out = '<' . $this->tag . '>';
+    foreach ($this->children as $c) {
+      $out .= $c->render();
+    }
+    return $out . '</' . $this->tag . '>';
+  }
+}
+class leaf extends node {
+  public $tag = 'span';
+}
+$root = new node();
+$want = '<div>';
+$i = 0;
+while ($i < 300) {
+  $root->add(new leaf());
+  $want .= '<span></span>';
+  $i++;
+}
+$object->log($root->render() == $want . '</div>');
+)");
+  expectFlatOverRepeatedRuns(script, {"1"});
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <sstream>
@@ -45,15 +46,26 @@ ToolRun runScriptTool(const std::vector<std::string>& arguments,
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  // The bundled program offers the user's videos folder on a first start: the machine's own is never
+  // offered in a test (no XDG_VIDEOS_DIR, and a config folder without a user-dirs setting).
+  std::vector<std::string> given = {
+      "XDG_VIDEOS_DIR=",
+      "XDG_CONFIG_HOME=" + std::filesystem::temp_directory_path().string() + "/tovi-tool-no-config"};
+  given.insert(given.end(), environment.begin(), environment.end());
   std::vector<std::string> variables;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string variable(*entry);
     const std::string name = variable.substr(0, variable.find('=') + 1);
     bool replaced = false;
-    for (const std::string& given : environment) replaced = replaced || given.rfind(name, 0) == 0;
+    for (const std::string& wanted : given) replaced = replaced || wanted.rfind(name, 0) == 0;
     if (!replaced) variables.push_back(variable);
   }
-  variables.insert(variables.end(), environment.begin(), environment.end());
+  // Later entries win over earlier ones of the same name.
+  for (const std::string& wanted : given) {
+    const std::string name = wanted.substr(0, wanted.find('=') + 1);
+    std::erase_if(variables, [&](const std::string& variable) { return variable.rfind(name, 0) == 0; });
+    variables.push_back(wanted);
+  }
   std::vector<char*> envp;
   for (std::string& variable : variables) envp.push_back(variable.data());
   envp.push_back(nullptr);

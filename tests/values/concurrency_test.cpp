@@ -27,6 +27,24 @@ void runThreads(const Work& work) {
   for (std::thread& thread : threads) thread.join();
 }
 
+// Threads appending to one shared text value: one of them may grow the buffer in place, the others
+// copy; each result is its own text, and the shared value never changes.
+TEST(Concurrency, AppendsToOneTextEachGetTheirOwnText) {
+  Value shared = txt(u"a shared text that is long enough to have room");
+  shared = appendedText(shared, txt(u"."));
+  const std::u16string before(shared.textView());
+  std::vector<std::vector<Value>> results(kThreads);
+  runThreads([&](int t) {
+    const std::u16string piece(1, static_cast<char16_t>(u'A' + t));
+    for (int i = 0; i < kPerThread; ++i) results[t].push_back(appendedText(shared, txt(piece)));
+  });
+  EXPECT_EQ(shared.textView(), before);
+  for (int t = 0; t < kThreads; ++t) {
+    const std::u16string expected = before + static_cast<char16_t>(u'A' + t);
+    for (const Value& value : results[t]) ASSERT_EQ(value.textView(), expected);
+  }
+}
+
 TEST(Concurrency, PushesAndStoresLoseNothing) {
   auto list = newListObject();
   auto map = newScriptObject();

@@ -71,6 +71,34 @@ TEST(ValueLists, ConcatenationJoinsTexts) {
   EXPECT_EQ(resolveValueArray(stringAddition(Value(), Value::undefined())).textView(), u"");
 }
 
+// Appends share one growing buffer; every value keeps the text it had, whichever value grows next.
+TEST(TextAppends, EveryValueKeepsItsTextWhileTheBufferGrows) {
+  Value text = txt(u"start of a text long enough to get room");
+  std::vector<std::pair<Value, std::u16string>> kept;
+  std::u16string expected(text.textView());
+  for (int i = 0; i < 200; ++i) {
+    const std::u16string piece = i % 3 == 0 ? u"xy" : u"z";
+    text = appendedText(text, txt(piece));
+    expected += piece;
+    kept.emplace_back(text, expected);
+  }
+  // Branching from an older value (its buffer's room is taken) copies and leaves the others alone.
+  const Value older = kept[50].first;
+  const Value branch = appendedText(older, txt(u"!"));
+  const Value self = appendedText(kept[199].first, kept[199].first);
+  EXPECT_EQ(branch.textView(), kept[50].second + u"!");
+  EXPECT_EQ(self.textView(), kept[199].second + kept[199].second);
+  for (const auto& [value, chars] : kept) EXPECT_EQ(value.textView(), chars);
+  // Texts of one buffer with different lengths are different keys; equal texts are one key.
+  EXPECT_FALSE(sameValue(kept[10].first, kept[11].first));
+  const Value copy = txt(kept[120].second);
+  EXPECT_TRUE(sameValue(kept[120].first, copy));
+  EXPECT_EQ(keyHash(kept[120].first), keyHash(copy));
+  // Numbers and nothing join in their text form.
+  EXPECT_EQ(appendedText(num(1), num(2.5)).textView(), u"12.5");
+  EXPECT_EQ(appendedText(Value(), txt(u"a")).textView(), u"a");
+}
+
 TEST(ValueLists, ReadReferencesWhenEvaluated) {
   auto object = newScriptObject();
   object->setDictionaryValue(txt(u"x"), num(4), nullptr);

@@ -1,7 +1,7 @@
 <?php
 $i = 0;
 $sum = 0;
-while ($i < 100000) {
+while ($i < __N__) {
   $sum = $sum + $i;
   $i++;
 }

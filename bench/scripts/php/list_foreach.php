@@ -1,7 +1,7 @@
 <?php
 $list = [];
 $i = 0;
-while ($i < 20000) {
+while ($i < __N__) {
   $list[] = $i;
   $i++;
 }

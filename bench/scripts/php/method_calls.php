@@ -8,7 +8,7 @@ class Counter {
 }
 $c = new Counter();
 $i = 0;
-while ($i < 20000) {
+while ($i < __N__) {
   $c->add(2);
   $i++;
 }

@@ -5,4 +5,4 @@ $fib = function ($n) use (&$fib) {
   }
   return $fib($n - 1) + $fib($n - 2);
 };
-echo $fib(20), "\n";
+echo $fib(__N__), "\n";

@@ -1,7 +1,7 @@
 /* A counting loop with integer arithmetic. */
 $i = 0;
 $sum = 0;
-while ($i < 100000) {
+while ($i < __N__) {
   $sum = $sum + $i;
   $i++;
 }

@@ -1,7 +1,7 @@
 /* Building a list with pushes, then summing it with foreach. */
 $list = [];
 $i = 0;
-while ($i < 20000) {
+while ($i < __N__) {
   $list[]= $i;
   $i++;
 }

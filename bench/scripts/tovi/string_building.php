@@ -1,7 +1,7 @@
 /* Building a text piece by piece. */
 $s = '';
 $i = 0;
-while ($i < 20000) {
+while ($i < __N__) {
   $s = $s . 'ab';
   $i++;
 }

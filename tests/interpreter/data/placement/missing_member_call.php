@@ -4,6 +4,8 @@ expect:
 undefined
 undefined
 undefined
+undefined
+undefined
 3
 end
 */
@@ -16,6 +18,8 @@ class el {
 /* placed */
 $e = new el();
 $object->log($e->render->nosuch(2)); /* diagnostic: no method 'nosuch' on the function 'render' */
+$object->log($e->nosuch(1)); /* diagnostic: no method 'nosuch' on an instance of 'el' */
+$object->log($e->missing->render(1)); /* diagnostic: call of a value that is not a function: undefined */
 $p = ['child' => $e];
 $object->log($p['child']->rendr()); /* diagnostic: no method 'rendr' on an instance of 'el' */
 $size = function($t) {

@@ -53,7 +53,8 @@ def main():
     fixture = tempfile.NamedTemporaryFile("w", suffix=".php", delete=False)
     fixture.write(text)
     fixture.close()
-    environment = dict(os.environ, XDG_DATA_HOME=data_home)
+    # No videos folder of the machine's user is offered to the program under test.
+    environment = dict(os.environ, XDG_DATA_HOME=data_home, XDG_CONFIG_HOME=data_home, XDG_VIDEOS_DIR="")
     process = subprocess.Popen([tovi_script, "run", "--timeout", str(RUN_TIMEOUT), "--resources", resources] +
                                files + [fixture.name], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                text=True, env=environment)
