@@ -10,6 +10,8 @@
 #include "interpreter/native_binding.h"
 #include "media/php_media.h"
 #include "media/script_callback.h"
+#include "platform/debug_log.h"
+#include "text/utf.h"
 #include "values/operators.h"
 
 namespace tovi::media {
@@ -89,9 +91,17 @@ Value pause(NativeCall& call) {
 
 Value play(NativeCall& call) {
   Ref<MediaTab> tab = self(call);
-  std::optional<PlainData> path = firstArgument(call);
-  if (!tab || !path || !path->is_string()) return zero();
-  tab->tabMedia()->playMedia(path->get<std::string>());
+  if (!tab || !call.has(0)) return zero();
+  std::string path;
+  if (call.object(0) != nullptr) {
+    std::optional<PlainData> first = firstArgument(call);
+    if (!first || !first->is_string()) return zero();
+    path = first->get<std::string>();
+  } else {
+    path = text::utf16ToUtf8(call.text(0));
+  }
+  if (path.empty()) return zero();
+  tab->tabMedia()->playMedia(path);
   return zero();
 }
 

@@ -143,7 +143,8 @@ std::shared_ptr<layout::ContentLayout> PHPMedia::contentLayout() const {
 }
 
 interpreter::NativeGlobalFactory mediaGlobal(MediaServices services) {
-  return [services = std::move(services)](interpreter::PHPInterpretation& interpretation) -> Ref<values::PHPScriptObject> {
+  return [services = std::move(services)](
+             interpreter::PHPInterpretation& interpretation) -> Ref<values::PHPScriptObject> {
     Ref<PHPMedia> media = values::make<PHPMedia>(services);
     media->init(*interpretation.globalContext());
     return media;

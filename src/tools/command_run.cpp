@@ -122,7 +122,8 @@ int runRun(const CommandContext& context) {
   // The native library, with a host that has no window; its desktop reads the resource folder and
   // answers the open panels with the --pick paths, and "set_ws_server" starts real servers (the run
   // stays busy while one listens; "quit_application" closes it).
-  const library::HostServices host = library::HeadlessHost::services({.resourceFolder = options.resources.string(),
+  const library::HostServices host =
+      library::HeadlessHost::services({.resourceFolder = options.resources.string(),
                                        .picks = std::move(picks),
                                        .webSocketServers = std::make_shared<host::WSServers>(),
                                        .diagnosticSink = options.diagnosticSink});
@@ -135,17 +136,17 @@ int runRun(const CommandContext& context) {
     if (global.name != "media") continue;
     global.factory = [contentLayout, desktop = host.desktop](interpreter::PHPInterpretation& interpretation) {
       platform::MainQueue* mainQueue = interpretation.mainQueue();
-      return media::mediaGlobal(
-          {.mainQueue = mainQueue,
-           .monitor = interpretation.monitor(),
-           .desktop = desktop,
-           .makePlayer = [mainQueue]() -> std::unique_ptr<platform::MediaPlayer> {
-             return platform::VlcMediaPlayer::create(*mainQueue);
-           },
-           .makeVideoView = [mainQueue]() -> std::shared_ptr<platform::VideoView> {
-             return platform::RecordingVideoView::create(*mainQueue);
-           },
-           .contentLayout = [contentLayout] { return *contentLayout; }})(interpretation);
+      return media::mediaGlobal({.mainQueue = mainQueue,
+                                 .monitor = interpretation.monitor(),
+                                 .desktop = desktop,
+                                 .makePlayer = [mainQueue]() -> std::unique_ptr<platform::MediaPlayer> {
+                                   return platform::VlcMediaPlayer::create(*mainQueue);
+                                 },
+                                 .makeVideoView = [mainQueue]() -> std::shared_ptr<platform::VideoView> {
+                                   return platform::RecordingVideoView::create(*mainQueue);
+                                 },
+                                 .contentLayout = [contentLayout] { return *contentLayout; }})(
+          interpretation);
     };
   }
 #endif
@@ -163,7 +164,8 @@ int runRun(const CommandContext& context) {
     window->attach(values::Ref<interpreter::PHPInterpretation>(&interpretation));
     *contentLayout = window->layout();
   };
-  options.afterEnd = [&window, &out, printViews, contentLayout](interpreter::PHPInterpretation& interpretation) {
+  options.afterEnd = [&window, &out, printViews,
+                      contentLayout](interpreter::PHPInterpretation& interpretation) {
     if (!window) return;
     if (printViews) {
       const std::string tree = window->describeViews();
