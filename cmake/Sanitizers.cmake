@@ -7,3 +7,8 @@ elseif(TOVI_SANITIZE STREQUAL "thread")
 elseif(NOT TOVI_SANITIZE STREQUAL "")
   message(FATAL_ERROR "TOVI_SANITIZE must be empty, 'address' or 'thread', not '${TOVI_SANITIZE}'")
 endif()
+
+# Fuzzers: every library is instrumented for coverage, so libFuzzer sees the paths an input takes.
+if(TOVI_BUILD_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

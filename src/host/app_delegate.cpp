@@ -28,6 +28,9 @@ constexpr const char* kWindowTitle = "Dezar Udedez";
 constexpr int kMinimumSize = 300;
 constexpr int kContentWidth = 1040;
 constexpr int kContentHeight = 1480;
+constexpr const char* kExtraWindowTitle = "Tovi Dezar Udedez";
+constexpr int kExtraMinimumSize = 100;
+constexpr int kExtraContentSize = 350;
 constexpr double kWebViewTop = 25;  // the header bar's strip stays free
 constexpr auto kTickInterval = std::chrono::milliseconds(500);
 constexpr auto kControlsShownFor = std::chrono::milliseconds(1500);
@@ -178,6 +181,11 @@ AppDelegate::~AppDelegate() {
       object->replaceWebSocketServer(nullptr);
     }
   }
+  for (const std::unique_ptr<ExtraWindow>& extra : extraWindows_) {
+    if (extra->view && extra->view->superview() == extra->content.get()) extra->view->removeFromSuperview();
+    gtk_widget_destroy(GTK_WIDGET(extra->window));
+  }
+  extraWindows_.clear();
   if (window_) gtk_widget_destroy(GTK_WIDGET(window_));
 }
 
@@ -223,50 +231,101 @@ bool AppDelegate::loadAppStart() {
   return true;
 }
 
-void AppDelegate::configureWindow() {
-  // 1-2: the window, its header bar over the top strip and the main visual filling it.
-  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-  gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
-  gtk_window_set_title(window_, kWindowTitle);
+GtkWindow* AppDelegate::makeWindow(const WindowSettings& settings, std::shared_ptr<platform::View>& content) {
+  // A centred window, its header bar over the top strip and a main visual filling it.
+  GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  gtk_window_set_title(window, settings.title);
   GdkGeometry hints{};
-  hints.min_width = kMinimumSize;
-  hints.min_height = kMinimumSize;
-  gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
-  gtk_window_set_default_size(window_, kContentWidth, kContentHeight);
+  hints.min_width = settings.minimumSize;
+  hints.min_height = settings.minimumSize;
+  gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  gtk_window_set_default_size(window, settings.width, settings.height);
   // An empty title bar: the window draws its own frame and the header bar lies over the content.
   GtkWidget* emptyTitlebar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
   gtk_widget_set_size_request(emptyTitlebar, -1, 0);
-  gtk_window_set_titlebar(window_, emptyTitlebar);
+  gtk_window_set_titlebar(window, emptyTitlebar);
 
+  GtkWidget* overlay = gtk_overlay_new();
+  content = views_.makeBox();
+  content->setFrame({0, 0, static_cast<double>(settings.width), static_cast<double>(settings.height)});
+  gtk_container_add(GTK_CONTAINER(overlay), platform::GtkViewSystem::widgetOf(*content));
+  GtkWidget* headerBar = gtk_header_bar_new();
+  gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(headerBar), TRUE);
+  gtk_header_bar_set_custom_title(GTK_HEADER_BAR(headerBar), gtk_label_new(""));
+  gtk_style_context_add_class(gtk_widget_get_style_context(headerBar), "tovi-strip");
+  gtk_widget_set_valign(headerBar, GTK_ALIGN_START);
+  gtk_widget_set_size_request(headerBar, -1, static_cast<int>(kWebViewTop));
+  gtk_overlay_add_overlay(GTK_OVERLAY(overlay), headerBar);
+  gtk_container_add(GTK_CONTAINER(window), overlay);
+  gtk_widget_show_all(overlay);
+  content->setAutoresizingMask(platform::kFlexibleWidth | platform::kFlexibleHeight);
+
+  // The handlers both kinds of window share: resizing and full screen act on the main content.
+  gtk_widget_add_events(GTK_WIDGET(window), GDK_BUTTON_PRESS_MASK | GDK_POINTER_MOTION_MASK);
+  g_signal_connect(window, "window-state-event", G_CALLBACK(onWindowState), this);
+  g_signal_connect(window, "notify::is-active", G_CALLBACK(onActive), this);
+  g_signal_connect(window, "size-allocate", G_CALLBACK(onSizeAllocate), this);
+  g_signal_connect(window, "button-press-event", G_CALLBACK(onButtonPress), this);
+  return window;
+}
+
+void AppDelegate::configureWindow() {
   GtkCssProvider* css = gtk_css_provider_new();
   gtk_css_provider_load_from_data(css, kHeaderCss, -1, nullptr);
   gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   g_object_unref(css);
-
-  GtkWidget* overlay = gtk_overlay_new();
-  mainContentView_ = views_.makeBox();
-  mainContentView_->setFrame({0, 0, kContentWidth, kContentHeight});
-  gtk_container_add(GTK_CONTAINER(overlay), platform::GtkViewSystem::widgetOf(*mainContentView_));
-  headerBar_ = gtk_header_bar_new();
-  gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(headerBar_), TRUE);
-  gtk_header_bar_set_custom_title(GTK_HEADER_BAR(headerBar_), gtk_label_new(""));
-  gtk_style_context_add_class(gtk_widget_get_style_context(headerBar_), "tovi-strip");
-  gtk_widget_set_valign(headerBar_, GTK_ALIGN_START);
-  gtk_widget_set_size_request(headerBar_, -1, static_cast<int>(kWebViewTop));
-  gtk_overlay_add_overlay(GTK_OVERLAY(overlay), headerBar_);
-  gtk_container_add(GTK_CONTAINER(window_), overlay);
-  gtk_widget_show_all(overlay);
-  mainContentView_->setAutoresizingMask(platform::kFlexibleWidth | platform::kFlexibleHeight);
-
-  gtk_widget_add_events(GTK_WIDGET(window_), GDK_BUTTON_PRESS_MASK | GDK_POINTER_MOTION_MASK);
+  // 1-2: the main window and its main visual.
+  window_ = makeWindow({kWindowTitle, kMinimumSize, kContentWidth, kContentHeight}, mainContentView_);
   g_signal_connect(window_, "delete-event", G_CALLBACK(onDelete), this);
-  g_signal_connect(window_, "window-state-event", G_CALLBACK(onWindowState), this);
-  g_signal_connect(window_, "notify::is-active", G_CALLBACK(onActive), this);
-  g_signal_connect(window_, "size-allocate", G_CALLBACK(onSizeAllocate), this);
-  g_signal_connect(window_, "button-press-event", G_CALLBACK(onButtonPress), this);
   // Every event of the process passes here first: pointer motion anywhere in our windows.
   gdk_event_handler_set(onEvent, this, nullptr);
+}
+
+Value AppDelegate::addNewWindow(std::shared_ptr<platform::View> view) {
+  mainQueue_.post([this, view = std::move(view)] {
+    if (!view) return;
+    auto extra = std::make_unique<ExtraWindow>();
+    extra->app = this;
+    extra->view = view;
+    extra->window = makeWindow({kExtraWindowTitle, kExtraMinimumSize, kExtraContentSize, kExtraContentSize},
+                               extra->content);
+    g_signal_connect(extra->window, "delete-event", G_CALLBACK(onExtraDelete), extra.get());
+    view->removeFromSuperview();
+    extra->content->addSubview(view);
+    view->setAutoresizingMask(platform::kFlexibleWidth | platform::kFlexibleHeight);
+    const platform::Rect bounds = extra->content->frame();
+    view->setFrame({0, 0, bounds.width, bounds.height});
+    gtk_widget_show(GTK_WIDGET(extra->window));
+    gtk_window_present(extra->window);
+    extraWindows_.push_back(std::move(extra));
+  });
+  return Value::number(1);
+}
+
+WebViewAssigner AppDelegate::webViewAssigner() {
+  return [this](PHPInterpretation& interpretation, std::shared_ptr<platform::View> host, double number) {
+    return assignScriptWebView(interpretation, views_, std::move(host), options_.resources, number);
+  };
+}
+
+std::vector<GtkWindow*> AppDelegate::extraWindows() const {
+  std::vector<GtkWindow*> windows;
+  for (const std::unique_ptr<ExtraWindow>& extra : extraWindows_) windows.push_back(extra->window);
+  return windows;
+}
+
+gboolean AppDelegate::onExtraDelete(GtkWidget* /*widget*/, GdkEvent* /*event*/, gpointer data) {
+  auto* extra = static_cast<ExtraWindow*>(data);
+  // GTK destroys what a window holds; the view belongs to its owner (a media tab), so it leaves first.
+  if (extra->view && extra->view->superview() == extra->content.get()) extra->view->removeFromSuperview();
+  AppDelegate* app = extra->app;
+  GtkWindow* window = extra->window;
+  std::erase_if(app->extraWindows_,
+                [extra](const std::unique_ptr<ExtraWindow>& item) { return item.get() == extra; });
+  gtk_widget_destroy(GTK_WIDGET(window));
+  return TRUE;
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
@@ -482,6 +541,7 @@ void AppDelegate::onActive(GObject* /*window*/, GParamSpec* /*spec*/, gpointer s
 
 void AppDelegate::onSizeAllocate(GtkWidget* /*widget*/, GdkRectangle* /*allocation*/, gpointer self) {
   auto* app = static_cast<AppDelegate*>(self);
+  ++app->layoutRecalculations_;
   if (app->mainContentLayout_) app->mainContentLayout_->recalculateLayout(app->mainContentView_->frame());
 }
 

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "host/assign_web_view.h"
 #include "host/main_layout.h"
 #include "host/wk_messages.h"
 #include "interpreter/interpretation.h"
@@ -72,6 +73,12 @@ class AppDelegate {
   // Restarts the script program: new interpretation and parse, same window, web view and layout.
   void restartApp();
   void toggleFullScreen();
+  // Shows `view` in a new extra window, built on the main thread after the call has returned; the
+  // number 1 at once. Closing the window takes the view out first (its owner keeps it) and never
+  // ends the application. Any thread.
+  values::Value addNewWindow(std::shared_ptr<platform::View> view);
+  // Makes script web views in boxes of this app's views, with its resource folder (for layout items).
+  WebViewAssigner webViewAssigner();
 
   // ---- For tests and tools ----
   GtkWindow* window() const { return window_; }
@@ -85,12 +92,30 @@ class AppDelegate {
   int tickCount() const { return ticks_; }
   bool cursorHidden() const { return cursorHidden_; }
   bool isFullScreen() const { return fullScreen_; }
+  // Layout recalculations run for a window's change of size (the main window's and extra windows').
+  int layoutRecalculations() const { return layoutRecalculations_; }
+  // The extra windows open now, oldest first.
+  std::vector<GtkWindow*> extraWindows() const;
 
   class Host;  // the host interfaces of the scripts
   class CurrentServers;
 
  private:
+  struct WindowSettings {
+    const char* title;
+    int minimumSize;
+    int width;
+    int height;
+  };
+  struct ExtraWindow {
+    AppDelegate* app = nullptr;
+    GtkWindow* window = nullptr;
+    std::shared_ptr<platform::View> content;  // its main visual, without web view
+    std::shared_ptr<platform::View> view;
+  };
+
   bool loadAppStart();
+  GtkWindow* makeWindow(const WindowSettings& settings, std::shared_ptr<platform::View>& content);
   void continueLoad();
   void configureWindow();
   void mainRunFinished(std::uint64_t generation);
@@ -104,6 +129,7 @@ class AppDelegate {
   void pageLoaded(const std::string& uri);
   void writeScreenshot();
 
+  static gboolean onExtraDelete(GtkWidget* widget, GdkEvent* event, gpointer data);
   static gboolean onDelete(GtkWidget* widget, GdkEvent* event, gpointer self);
   static gboolean onWindowState(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
   static void onActive(GObject* window, GParamSpec* spec, gpointer self);
@@ -127,7 +153,6 @@ class AppDelegate {
   std::shared_ptr<platform::View> webView_;
   std::unique_ptr<MainLayout> mainContentLayout_;
   GtkWindow* window_ = nullptr;
-  GtkWidget* headerBar_ = nullptr;
   platform::Timer viewTimer_;
 
   std::chrono::steady_clock::time_point lastMotion_;
@@ -135,6 +160,8 @@ class AppDelegate {
   bool fullScreen_ = false;
   int pageLoads_ = 0;
   int ticks_ = 0;
+  int layoutRecalculations_ = 0;
+  std::vector<std::unique_ptr<ExtraWindow>> extraWindows_;
 };
 
 }  // namespace tovi::host

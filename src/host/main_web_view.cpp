@@ -14,6 +14,12 @@ struct CallCompletion {
 
 void messageReceived(WebKitUserContentManager* /*manager*/, WebKitJavascriptResult* result, gpointer data) {
   auto* handler = static_cast<MainWebView::MessageHandler*>(data);
+  (*handler)(postedBodyJson(result));
+}
+
+}  // namespace
+
+std::optional<std::string> postedBodyJson(WebKitJavascriptResult* result) {
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   std::optional<std::string> json;
   // A body that JSON cannot express (a cycle, a function) throws in the conversion: no text.
@@ -21,15 +27,38 @@ void messageReceived(WebKitUserContentManager* /*manager*/, WebKitJavascriptResu
     json = text;
     g_free(text);
   }
-  if (JSCException* exception = jsc_context_get_exception(jsc_value_get_context(value))) {
-    (void)exception;
+  if (jsc_context_get_exception(jsc_value_get_context(value))) {
     jsc_context_clear_exception(jsc_value_get_context(value));
     json.reset();
   }
-  (*handler)(std::move(json));
+  return json;
 }
 
-}  // namespace
+void callPageFunction(WebKitWebView* view, const std::string& body,
+                      const std::vector<std::pair<std::string, std::string>>& arguments,
+                      std::function<void(bool completed)> done) {
+  GVariantBuilder builder;
+  g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
+  for (const auto& [name, text] : arguments) {
+    g_variant_builder_add(&builder, "{sv}", name.c_str(), g_variant_new_string(text.c_str()));
+  }
+  auto* completion = new CallCompletion{std::move(done)};
+  webkit_web_view_call_async_javascript_function(
+      view, body.data(), static_cast<gssize>(body.size()), g_variant_builder_end(&builder), nullptr, nullptr,
+      nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<CallCompletion> completion(static_cast<CallCompletion*>(data));
+        GError* error = nullptr;
+        JSCValue* value =
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        if (value) g_object_unref(value);
+        if (error) g_message("page call failed: %s", error->message);
+        const bool completed = error == nullptr;
+        g_clear_error(&error);
+        if (completion->done) completion->done(completed);
+      },
+      completion);
+}
 
 MainWebView::MainWebView(MessageHandler onMessage) : onMessage_(std::move(onMessage)) {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
@@ -107,27 +136,7 @@ void MainWebView::evaluate(const std::string& script, std::function<void(bool co
 void MainWebView::callFunction(const std::string& body,
                                const std::vector<std::pair<std::string, std::string>>& arguments,
                                std::function<void(bool completed)> done) {
-  GVariantBuilder builder;
-  g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
-  for (const auto& [name, text] : arguments) {
-    g_variant_builder_add(&builder, "{sv}", name.c_str(), g_variant_new_string(text.c_str()));
-  }
-  auto* completion = new CallCompletion{std::move(done)};
-  webkit_web_view_call_async_javascript_function(
-      view_, body.data(), static_cast<gssize>(body.size()), g_variant_builder_end(&builder), nullptr, nullptr,
-      nullptr,
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<CallCompletion> completion(static_cast<CallCompletion*>(data));
-        GError* error = nullptr;
-        JSCValue* value =
-            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
-        if (value) g_object_unref(value);
-        if (error) g_message("page call failed: %s", error->message);
-        const bool completed = error == nullptr;
-        g_clear_error(&error);
-        if (completion->done) completion->done(completed);
-      },
-      completion);
+  callPageFunction(view_, body, arguments, std::move(done));
 }
 
 void MainWebView::setLoadFinished(std::function<void(const std::string& uri)> handler) {

@@ -15,8 +15,18 @@
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitJavascriptResult WebKitJavascriptResult;
 
 namespace tovi::host {
+
+// The JSON text of a posted body, or nothing when it has none (a cycle, a function). Main thread.
+std::optional<std::string> postedBodyJson(WebKitJavascriptResult* result);
+
+// Calls an asynchronous function body in `view` with texts as named arguments; `done` (may be empty)
+// runs once with whether the call completed without an error. Main thread.
+void callPageFunction(WebKitWebView* view, const std::string& body,
+                      const std::vector<std::pair<std::string, std::string>>& arguments,
+                      std::function<void(bool completed)> done);
 
 class MainWebView {
  public:

@@ -1,53 +1,47 @@
 #include "platform/recording_video_view.h"
 
 #include "platform/frame_marker.h"
+#include "platform/headless_views.h"
 
 namespace tovi::platform {
 
-std::shared_ptr<RecordingVideoView> RecordingVideoView::create(MainQueue& mainQueue) {
-  std::shared_ptr<RecordingVideoView> view(new RecordingVideoView());
-  std::weak_ptr<RecordingVideoView> weakView = view;
+std::shared_ptr<RecordingVideoView> RecordingVideoView::create(MainQueue& mainQueue,
+                                                               std::shared_ptr<View> view) {
+  std::shared_ptr<RecordingVideoView> video(new RecordingVideoView(std::move(view)));
+  std::weak_ptr<RecordingVideoView> weakVideo = video;
   MainQueue* queue = &mainQueue;
   // Runs on the decoder thread: only a post, so the decoder never waits for the main thread.
-  view->sink_->setRedrawRequest([queue, weakView] {
-    queue->post([weakView] {
-      if (auto view = weakView.lock()) view->paint();
+  video->frameSink()->setRedrawRequest([queue, weakVideo] {
+    queue->post([weakVideo] {
+      if (auto video = weakVideo.lock()) video->paint();
     });
   });
-  return view;
+  return video;
+}
+
+std::shared_ptr<RecordingVideoView> RecordingVideoView::create(MainQueue& mainQueue) {
+  // The view shares the ownership of its system, which goes after it.
+  struct OwnTree {
+    HeadlessViewSystem system;
+    std::shared_ptr<View> view = system.makeVideo();
+  };
+  auto tree = std::make_shared<OwnTree>();
+  return create(mainQueue, std::shared_ptr<View>(tree, tree->view.get()));
 }
 
 void RecordingVideoView::paint() {
-  std::optional<VideoFrame> frame = sink_->takeNewestForPainting();
+  std::optional<VideoFrame> frame = frameSink()->takeNewestForPainting();
   if (!frame) return;
   PaintedFrame painted{std::chrono::steady_clock::now(),
                        std::chrono::system_clock::now(),
                        frame->width,
                        frame->height,
                        frame->serial,
-                       readFrameMarker(*frame)};
+                       readFrameMarker(*frame),
+                       view()->frame(),
+                       view()->alpha()};
   std::lock_guard lock(mutex_);
   painted_.push_back(painted);
-}
-
-void RecordingVideoView::setFrame(const ViewRect& frame) {
-  std::lock_guard lock(mutex_);
-  frame_ = frame;
-}
-
-ViewRect RecordingVideoView::frame() const {
-  std::lock_guard lock(mutex_);
-  return frame_;
-}
-
-void RecordingVideoView::setAlpha(double alpha) {
-  std::lock_guard lock(mutex_);
-  alpha_ = alpha;
-}
-
-double RecordingVideoView::alpha() const {
-  std::lock_guard lock(mutex_);
-  return alpha_;
 }
 
 std::vector<PaintedFrame> RecordingVideoView::paintedFrames() const {

@@ -1,11 +1,13 @@
 #pragma once
 // RecordingVideoView: the headless video view. Instead of painting it records each frame it takes from
-// its sink on the main thread: when (steady and wall clock), its size and the marker its pixels show.
+// its sink on the main thread: when (steady and wall clock), its size, the marker its pixels show, and
+// the view's frame and alpha in the tree at that moment.
 //
-//   auto view = RecordingVideoView::create(mainQueue);
-//   player->setVideoSink(view->frameSink());
+//   auto video = RecordingVideoView::create(mainQueue, views.makeVideo());   // a view in a tree
+//   auto alone = RecordingVideoView::create(mainQueue);                      // a tree of its own
+//   player->setVideoSink(video->frameSink());
 //   ... run the main queue ...
-//   for (const auto& painted : view->paintedFrames()) ...
+//   for (const auto& painted : video->paintedFrames()) ...
 
 #include <chrono>
 #include <memory>
@@ -25,31 +27,27 @@ struct PaintedFrame {
   unsigned height = 0;
   std::uint64_t serial = 0;
   std::optional<int> marker;
+  Rect viewFrame;  // the video view's frame in its superview
+  double alpha = 1;
 };
 
 class RecordingVideoView final : public VideoView, public std::enable_shared_from_this<RecordingVideoView> {
  public:
+  // `view`: a video view of any view system.
+  static std::shared_ptr<RecordingVideoView> create(MainQueue& mainQueue, std::shared_ptr<View> view);
+  // A view that is the root of a headless tree of its own.
   static std::shared_ptr<RecordingVideoView> create(MainQueue& mainQueue);
 
-  std::shared_ptr<VideoFrameSink> frameSink() const override { return sink_; }
-  void setFrame(const ViewRect& frame) override;
-  ViewRect frame() const override;
-  void setAlpha(double alpha) override;
-  double alpha() const override;
-
+  // Any thread.
   std::vector<PaintedFrame> paintedFrames() const;
   std::optional<PaintedFrame> lastPaintedFrame() const;
 
  private:
-  RecordingVideoView() = default;
+  explicit RecordingVideoView(std::shared_ptr<View> view) : VideoView(std::move(view)) {}
   void paint();
-
-  const std::shared_ptr<VideoFrameSink> sink_ = std::make_shared<VideoFrameSink>();
 
   // -- protected by mutex_
   mutable std::mutex mutex_;
-  ViewRect frame_;
-  double alpha_ = 1;
   std::vector<PaintedFrame> painted_;
 };
 

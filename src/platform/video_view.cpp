@@ -4,7 +4,7 @@
 
 namespace tovi::platform {
 
-ViewRect aspectFit(unsigned sourceWidth, unsigned sourceHeight, const ViewRect& bounds) {
+Rect aspectFit(unsigned sourceWidth, unsigned sourceHeight, const Rect& bounds) {
   if (sourceWidth == 0 || sourceHeight == 0 || bounds.width <= 0 || bounds.height <= 0) return {};
   double scale = std::min(bounds.width / sourceWidth, bounds.height / sourceHeight);
   double width = sourceWidth * scale;

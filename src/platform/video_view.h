@@ -1,37 +1,47 @@
 #pragma once
-// VideoView: a view a player draws into. It owns the frame sink the player fills and paints the newest
-// frame aspect-fit on black, with its alpha, at its frame in the window. The GTK view paints with cairo;
-// RecordingVideoView (headless) logs each frame it would paint.
+// VideoView: a view a player draws into. It is a video view of the view tree (platform/views.h), so it
+// sits among web views and boxes like any other: frame, alpha, hidden and its place among its siblings
+// are the tree view's. It owns the frame sink the player fills and paints the newest frame aspect-fit on
+// black at that frame and alpha. The GTK view paints with cairo; RecordingVideoView (headless) logs each
+// frame it would paint.
+//
+//   auto video = GtkVideoView::create(mainQueue, views.makeVideo());
+//   root->addSubview(video->view());                 // above the root's other subviews
+//   player->setVideoSink(video->frameSink());
 
 #include <memory>
 
 #include "platform/video_frame_sink.h"
+#include "platform/views.h"
 
 namespace tovi::platform {
 
-struct ViewRect {
-  double x = 0;
-  double y = 0;
-  double width = 0;
-  double height = 0;
-  bool operator==(const ViewRect&) const = default;
-};
-
 // Where a picture of the source size goes inside `bounds`: as large as fits, aspect kept, centred
 // (the rest is black).
-ViewRect aspectFit(unsigned sourceWidth, unsigned sourceHeight, const ViewRect& bounds);
+Rect aspectFit(unsigned sourceWidth, unsigned sourceHeight, const Rect& bounds);
 
 class VideoView {
  public:
+  VideoView(const VideoView&) = delete;
+  VideoView& operator=(const VideoView&) = delete;
   virtual ~VideoView() = default;
 
   // Shared with the player: the sink outlives whichever of the two goes last.
-  virtual std::shared_ptr<VideoFrameSink> frameSink() const = 0;
+  const std::shared_ptr<VideoFrameSink>& frameSink() const { return sink_; }
 
-  virtual void setFrame(const ViewRect& frame) = 0;
-  virtual ViewRect frame() const = 0;
-  virtual void setAlpha(double alpha) = 0;
-  virtual double alpha() const = 0;
+  // The view in the tree, of kind video. Main thread only, like every view.
+  const std::shared_ptr<View>& view() const { return view_; }
+  void setFrame(const Rect& frame) { view_->setFrame(frame); }
+  Rect frame() const { return view_->frame(); }
+  void setAlpha(double alpha) { view_->setAlpha(alpha); }
+  double alpha() const { return view_->alpha(); }
+
+ protected:
+  explicit VideoView(std::shared_ptr<View> view) : view_(std::move(view)) {}
+
+ private:
+  const std::shared_ptr<VideoFrameSink> sink_ = std::make_shared<VideoFrameSink>();
+  const std::shared_ptr<View> view_;
 };
 
 }  // namespace tovi::platform

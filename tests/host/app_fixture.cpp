@@ -15,8 +15,6 @@
 
 namespace tovi::host::testing {
 
-namespace {
-
 void ensureGtk() {
   static const bool ready = [] {
     if (!gtk_init_check(nullptr, nullptr))
@@ -25,6 +23,8 @@ void ensureGtk() {
   }();
   (void)ready;
 }
+
+namespace {
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {

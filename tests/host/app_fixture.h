@@ -22,6 +22,8 @@ namespace tovi::host::testing {
 
 using Json = nlohmann::json;
 
+// Opens the display of the test command once (throws without one).
+void ensureGtk();
 // Turns the main loop until `done` holds or `seconds` have passed; returns whether it holds.
 bool pumpUntil(const std::function<bool()>& done, double seconds = 20);
 // Turns the main loop for a while.

@@ -130,8 +130,8 @@ TEST(VideoView, AspectFitCentresThePictureOnBlack) {
   struct Case {
     unsigned width;
     unsigned height;
-    ViewRect bounds;
-    ViewRect expected;
+    Rect bounds;
+    Rect expected;
   };
   const Case cases[] = {
       {1280, 720, {0, 0, 1280, 720}, {0, 0, 1280, 720}},      // same size

@@ -104,10 +104,11 @@ void containerSizeAllocate(GtkWidget* widget, GtkAllocation* allocation) {
 
 gboolean containerDraw(GtkWidget* widget, cairo_t* cr) {
   ViewContainerDelegate* delegate = self(widget)->delegate;
-  if (delegate != nullptr && delegate->paintsBlack()) {
+  const int width = gtk_widget_get_allocated_width(widget);
+  const int height = gtk_widget_get_allocated_height(widget);
+  if (delegate != nullptr && !delegate->paintContent(cr, width, height) && delegate->paintsBlack()) {
     cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_rectangle(cr, 0, 0, gtk_widget_get_allocated_width(widget),
-                    gtk_widget_get_allocated_height(widget));
+    cairo_rectangle(cr, 0, 0, width, height);
     cairo_fill(cr);
   }
   return GTK_WIDGET_CLASS(parentClass)->draw(widget, cr);

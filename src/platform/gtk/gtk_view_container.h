@@ -1,7 +1,7 @@
 #pragma once
 // ToviViewContainer: the GTK container widget behind box, video and web views. It places its
 // children at their views' frames in subview order (back to front), ignoring what they request, and
-// asks for its own view's frame size. A video view paints black until media views exist.
+// asks for its own view's frame size. A video view paints its player's picture, or black.
 
 #include <gtk/gtk.h>
 
@@ -22,6 +22,9 @@ struct ViewContainerDelegate {
   // The container was given a size while its view has no superview (it is a window's root).
   virtual void rootAllocated(int width, int height) = 0;
   virtual bool paintsBlack() = 0;
+  // Paints the container's own content below its children (a video view's picture); false leaves
+  // it to paintsBlack.
+  virtual bool paintContent(cairo_t* /*cr*/, int /*width*/, int /*height*/) { return false; }
 };
 
 GtkWidget* viewContainerNew(ViewContainerDelegate* delegate);

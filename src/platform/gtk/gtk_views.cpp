@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "platform/gtk/gtk_view_container.h"
@@ -96,6 +97,17 @@ class GtkView final : public View, public ViewContainerDelegate {
 
   bool paintsBlack() override { return kind() == ViewKind::video; }
 
+  bool paintContent(cairo_t* cr, int width, int height) override {
+    if (!painter_) return false;
+    painter_(cr, width, height);
+    return true;
+  }
+
+  void setPainter(GtkViewSystem::ContentPainter painter) {
+    painter_ = std::move(painter);
+    gtk_widget_queue_draw(widget_);
+  }
+
  private:
   bool isContainer() const {
     return kind() == ViewKind::box || kind() == ViewKind::video || kind() == ViewKind::web;
@@ -174,6 +186,7 @@ class GtkView final : public View, public ViewContainerDelegate {
   }
 
   GtkWidget* widget_ = nullptr;
+  GtkViewSystem::ContentPainter painter_;
   GtkWidget* hosted_ = nullptr;  // a widget of the embedder filling a web view
 };
 
@@ -219,6 +232,10 @@ Rect GtkViewSystem::allocationInSuperview(const View& view) {
   rect.x -= parent.x;
   rect.y -= parent.y;
   return rect;
+}
+
+void GtkViewSystem::setContentPainter(View& view, ContentPainter painter) {
+  static_cast<GtkView&>(view).setPainter(std::move(painter));
 }
 
 void GtkViewSystem::animationsStarted() {

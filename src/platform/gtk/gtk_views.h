@@ -14,6 +14,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -37,6 +38,11 @@ class GtkViewSystem final : public ViewSystem {
   // Where the view's widget was allocated inside its superview's widget (a document view inside
   // its scroll view's content).
   static Rect allocationInSuperview(const View& view);
+
+  // What a video view paints below its subviews, at its allocated size (its alpha is applied after);
+  // without a painter it is black. The view repaints at once.
+  using ContentPainter = std::function<void(cairo_t* cr, int width, int height)>;
+  static void setContentPainter(View& view, ContentPainter painter);
 
   struct TickStatistics {
     std::uint64_t ticks = 0;

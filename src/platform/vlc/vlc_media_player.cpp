@@ -85,12 +85,29 @@ void sourceSize(libvlc_media_t* media, unsigned* width, unsigned* height) {
   if (tracks != nullptr) libvlc_media_tracks_release(tracks, count);
 }
 
+// Pictures of a hardware decoder stay in its surfaces; no chain of libvlc converts them to memory here
+// (VA-API, VDPAU). libvlc offers them first when such a decoder opens.
+bool isHardwareSurface(const char* chroma) {
+  static const char* const kSurfaces[] = {"VAOP", "VAO0", "VDV0", "VDV2", "VDV4", "VDO "};
+  return std::any_of(std::begin(kSurfaces), std::end(kSurfaces),
+                     [chroma](const char* surface) { return std::memcmp(chroma, surface, 4) == 0; });
+}
+
 unsigned formatFrames(void** opaque, char* chroma, unsigned* width, unsigned* height, unsigned* pitches,
                       unsigned* lines) {
   auto* target = static_cast<FrameTarget*>(*opaque);
   VideoFrameSink* sink = target->sink.get();
   *opaque = sink;  // the frame callbacks get the sink itself
+  const std::string offered =
+      std::string(chroma, 4) + " " + std::to_string(*width) + "x" + std::to_string(*height);
+  if (isHardwareSurface(chroma)) {
+    // Refused at once: libvlc falls back to decoding in software without searching for a converter.
+    debugLog("libvlc video format: offered " + offered + ", refused (hardware surfaces)");
+    return 0;
+  }
   sourceSize(target->media.load(), width, height);
+  debugLog("libvlc video format: offered " + offered + ", taken RV32 " + std::to_string(*width) + "x" +
+           std::to_string(*height));
   std::memcpy(chroma, "RV32", 4);
   pitches[0] = sink->configure(*width, *height);
   lines[0] = *height;

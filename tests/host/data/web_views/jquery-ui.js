@@ -1,0 +1,3 @@
+// Runs after jquery.js in the same start-up script, so it can extend what that file defined.
+window.jQuery.ui = {};
+window.startUpOrder.push('jquery-ui');

@@ -1,0 +1,3 @@
+// Stands in for the library: defines the global the pages look for and notes the order of the files.
+window.jQuery = function () {};
+window.startUpOrder = ['jquery'];
