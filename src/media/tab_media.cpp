@@ -182,6 +182,7 @@ void TabMedia::load(const std::string& path, const std::function<void()>& comple
     if (!player_) return;
     closing_ = false;
     player_->setMedia(player_->mediaFromPath(path));
+    starting_ = true;
     loadedPath_ = path;
     ++loadNumber_;
     player_->play();
@@ -233,6 +234,7 @@ void TabMedia::closeTab() {
   for (platform::Timer& timer : timers_) timer.cancel();
   timers_.clear();
   closing_ = true;
+  starting_ = false;
   if (player_) {
     if (player_->isPlaying()) {
       wasPaused_ = true;
@@ -391,6 +393,7 @@ void TabMedia::mediaPlayerStateChanged(PlayerState state) {
   std::unique_lock lock(lock_);
   switch (state) {
     case PlayerState::playing: {
+      starting_ = false;
       if (services_.monitor) playActivity_ = services_.monitor->hold();
       std::int64_t duration = getDuration();
       lock.unlock();
@@ -406,9 +409,15 @@ void TabMedia::mediaPlayerStateChanged(PlayerState state) {
       lock.unlock();
       call(kPausedCallback, {});
       return;
-    case PlayerState::ended:
     case PlayerState::stopped:
+      // The stop that replacing the previous file reports arrives after the new load: the new file
+      // is still on its way, so the run stays busy.
+      if (starting_) return;
+      playActivity_.release();
+      return;
+    case PlayerState::ended:
     case PlayerState::error:
+      starting_ = false;
       playActivity_.release();
       return;
     default:

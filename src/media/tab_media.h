@@ -119,6 +119,8 @@ class TabMedia : public std::enable_shared_from_this<TabMedia> {
   bool wasPaused_ = false;
   bool currentOpenPanel_ = false;
   bool closing_ = false;  // every pause reported after closeTab is the tab's own
+  bool starting_ =
+      false;  // from a load until it plays, ends or fails: a stop reported meanwhile is the old file's
   interpreter::PHPInterpretation* interpretation_ = nullptr;
   std::string loadedPath_;        // the path given to playMedia, made absolute, as loaded
   std::uint64_t loadNumber_ = 0;  // counts loads and unloads: timers of an earlier file are skipped

@@ -21,6 +21,12 @@
 #include "platform/run_loop_main_queue.h"
 #include "tools/command.h"
 
+#ifdef TOVI_SCRIPT_MEDIA
+#include "media/php_media.h"
+#include "platform/recording_video_view.h"
+#include "platform/vlc/vlc_media_player.h"
+#endif
+
 namespace tovi::tools {
 
 namespace {
@@ -116,16 +122,39 @@ int runRun(const CommandContext& context) {
   // The native library, with a host that has no window; its desktop reads the resource folder and
   // answers the open panels with the --pick paths, and "set_ws_server" starts real servers (the run
   // stays busy while one listens; "quit_application" closes it).
-  options.nativeGlobals = library::nativeGlobals(
+  const library::HostServices host =
       library::HeadlessHost::services({.resourceFolder = options.resources.string(),
                                        .picks = std::move(picks),
                                        .webSocketServers = std::make_shared<host::WSServers>(),
-                                       .diagnosticSink = options.diagnosticSink}));
+                                       .diagnosticSink = options.diagnosticSink});
+  options.nativeGlobals = library::nativeGlobals(host);
+  // The content layout of the --window window, read on the main thread by the media tabs.
+  auto contentLayout = std::make_shared<std::shared_ptr<layout::ContentLayout>>();
+#ifdef TOVI_SCRIPT_MEDIA
+  // "media" makes tabs playing through libvlc into headless video views (--audio-output picks the sound).
+  for (interpreter::NativeGlobal& global : options.nativeGlobals) {
+    if (global.name != "media") continue;
+    global.factory = [contentLayout, desktop = host.desktop](interpreter::PHPInterpretation& interpretation) {
+      platform::MainQueue* mainQueue = interpretation.mainQueue();
+      return media::mediaGlobal({.mainQueue = mainQueue,
+                                 .monitor = interpretation.monitor(),
+                                 .desktop = desktop,
+                                 .makePlayer = [mainQueue]() -> std::unique_ptr<platform::MediaPlayer> {
+                                   return platform::VlcMediaPlayer::create(*mainQueue);
+                                 },
+                                 .makeVideoView = [mainQueue]() -> std::shared_ptr<platform::VideoView> {
+                                   return platform::RecordingVideoView::create(*mainQueue);
+                                 },
+                                 .contentLayout = [contentLayout] { return *contentLayout; }})(
+          interpretation);
+    };
+  }
+#endif
   // As the app does: the databases open once the program is loaded, before it starts.
   // With --window: a headless window whose content layout the program reaches through "get_layout",
   // made on the main thread before the program starts and gone before the main queue ends.
   std::unique_ptr<layout::HeadlessLayoutWindow> window;
-  options.beforeStart = [&window, windowSize](interpreter::PHPInterpretation& interpretation) {
+  options.beforeStart = [&window, windowSize, contentLayout](interpreter::PHPInterpretation& interpretation) {
     library::publishDatabases(interpretation);
     if (!windowSize) return;
     auto* mainQueue = dynamic_cast<platform::RunLoopMainQueue*>(interpretation.mainQueue());
@@ -133,8 +162,10 @@ int runRun(const CommandContext& context) {
     window =
         std::make_unique<layout::HeadlessLayoutWindow>(*mainQueue, windowSize->first, windowSize->second);
     window->attach(values::Ref<interpreter::PHPInterpretation>(&interpretation));
+    *contentLayout = window->layout();
   };
-  options.afterEnd = [&window, &out, printViews](interpreter::PHPInterpretation& interpretation) {
+  options.afterEnd = [&window, &out, printViews,
+                      contentLayout](interpreter::PHPInterpretation& interpretation) {
     if (!window) return;
     if (printViews) {
       const std::string tree = window->describeViews();
@@ -142,6 +173,7 @@ int runRun(const CommandContext& context) {
       out.flush();
     }
     interpretation.setMainLayoutItem(nullptr);
+    contentLayout->reset();
     window.reset();
   };
 
