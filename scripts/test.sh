@@ -20,7 +20,7 @@ cmake --build --preset default -j "$jobs"
 echo "== tests (default, on a virtual display with a window manager)"
 scripts/with_display.sh ctest --preset default
 
-echo "== build (AddressSanitizer, media tests)"
+echo "== build (AddressSanitizer with clang, media tests)"
 cmake --preset asan -DTOVI_WARNINGS_AS_ERRORS=ON
 cmake --build --preset asan -j "$jobs" --target media_tests
 echo "== tests (AddressSanitizer with leak checks: tabs played and closed while frames flow, the tab table)"
@@ -32,7 +32,7 @@ cmake --build --preset tsan -j "$jobs"
 echo "== tests (ThreadSanitizer, engine)"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --preset tsan
 
-echo "== fuzzing (short runs)"
-scripts/fuzz.sh 10
+echo "== fuzzing (short runs, in the AddressSanitizer build)"
+scripts/fuzz.sh 10 asan
 
 echo "== all tests passed"

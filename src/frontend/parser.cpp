@@ -22,7 +22,6 @@ Parser::Parser(std::u16string_view text, const PreTokenIndexes& tokens, const do
     : text_(text),
       size_(static_cast<std::int32_t>(text.size())),
       tokens_(tokens),
-      documents_(documents),
       grammar_(documents.grammar()),
       longest_match_(documents.labels().size(), 0),
       single_run_state_(documents.labels().size(), 0),

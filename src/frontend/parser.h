@@ -148,7 +148,6 @@ class Parser {
   std::u16string_view text_;
   std::int32_t size_;
   const PreTokenIndexes& tokens_;
-  const documents::Documents& documents_;
   const documents::Grammar& grammar_;
 
   // Label ids with a role in the parser.

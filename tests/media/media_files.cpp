@@ -203,14 +203,14 @@ struct MediaFolder {
 const std::filesystem::path& mediaFolder() {
   static std::once_flag once;
   static MediaFolder made;
-  std::filesystem::path& folder = made.path;
-  std::call_once(once, [&folder] {
+  std::call_once(once, [] {
+    std::filesystem::path& folder = made.path;
     folder = std::filesystem::temp_directory_path() / ("tovi-media-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     makeClip(folder / "clip5.mp4", "1280x720", 5);
     makeClip(folder / "sync20.mp4", "640x360", 20);
   });
-  return folder;
+  return made.path;
 }
 
 std::filesystem::path clip5() {
