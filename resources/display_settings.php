@@ -44,6 +44,44 @@ class DisplaySettings {
     return $this->reply();
   }
 
+  /* Remote access as the settings show it: on or off, and the port remote clients connect to. */
+  public function remote_reply() {
+    $row = $data->fetch('player')->get_row('SELECT value FROM settings WHERE key = ?', ['remote.enabled']);
+    $enabled = 0;
+    if ($object->item_is_object($row)) {
+      $enabled = $row['value'] + 0;
+    }
+    $port = 8765;
+    $row = $data->fetch('player')->get_row('SELECT value FROM settings WHERE key = ?', ['remote.port']);
+    if ($object->item_is_object($row)) {
+      $port = $row['value'] + 0;
+    }
+    return ['enabled' => $enabled, 'port' => $port];
+  }
+
+  /* Stores the members of a message that name a remote-access setting; a port outside 1024 to 65535
+     is refused. */
+  public function update_remote($message) {
+    $main = $data->fetch('player');
+    $enabled = $object->get_dict_value($message, 'enabled');
+    if (!($enabled == NULL)) {
+      $on = 0;
+      if ($enabled == 1) {
+        $on = 1;
+      }
+      $main->execute('INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)', ['remote.enabled', '' . $on]);
+    }
+    $port = $object->get_dict_value($message, 'port');
+    if (!($port == NULL)) {
+      if ($port >= 1024) {
+        if ($port <= 65535) {
+          $main->execute('INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)', ['remote.port', '' . $math->floor($port)]);
+        }
+      }
+    }
+    return $this->remote_reply();
+  }
+
   public function one_of($text, $allowed) {
     foreach ($allowed as $candidate) {
       if ($object->strings->compare($text, $candidate) == 0) {

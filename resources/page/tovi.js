@@ -169,6 +169,7 @@
     document.getElementById('settings').hidden = false;
     post({type: 'media_folders'});
     post({type: 'display_settings'});
+    post({type: 'remote_access'});
     document.querySelector('#settings .close').focus();
   }
   function closeSettings() {
@@ -206,6 +207,11 @@
     if (settings.screen_mode && settings.screen_mode !== state.mode) chooseMode(settings.screen_mode);
   }
 
+  function applyRemote(settings) {
+    document.getElementById('remote-enabled').checked = Number(settings.enabled) === 1;
+    if (settings.port) document.getElementById('remote-port').value = String(settings.port);
+  }
+
   function showNotice(text) {
     var notice = document.getElementById('notice');
     notice.querySelector('.text').textContent = text;
@@ -225,6 +231,7 @@
         case 'indexing_progress': showProgress(message); break;
         case 'media_folders': case 'add_media_folder': case 'remove_media_folder': showFolders(message); break;
         case 'display_settings': case 'set_display': applyDisplay(message); break;
+        case 'remote_access': case 'set_remote_access': applyRemote(message); break;
         case 'time':
           if (typeof message.time === 'number') { state.time = message.time; updatePlayer(); }
           break;
