@@ -59,6 +59,10 @@ class Player {
     if ($object->strings->strlen($file) == 0) {
       return ['playing' => 0, 'error' => 'not in the library'];
     }
+    /* Without a window (a remote client of a program run headless) there is nowhere to play. */
+    if ($object->get_layout() == NULL) {
+      return ['playing' => 0, 'error' => 'no window to play in'];
+    }
     $this->mode = $this->known_mode($mode);
     if ($object->strings->compare($this->mode, 'single') == 0) {
       $this->close_all();

@@ -4,7 +4,7 @@ through which this driver sends page messages and runs the page's own JS through
 Screenshots of the library, the player and the grid go to the output folder. Prints one line per check
 and exits non-zero at the first one that fails.
 
-usage: real_app_driver.py TOVI RESOURCES CLIPS OUTPUT
+usage: real_app_driver.py TOVI RESOURCES MAKE_DEMO_CLIPS OUTPUT
 """
 import asyncio
 import json
@@ -71,6 +71,19 @@ def screenshot(path):
     run("import", "-window", "root", path)
 
 
+def screenshot_showing(path, region, what, timeout=15):
+    """A screenshot once `region` (x, y, width, height) is more than one flat colour: the web view paints
+    a moment after its document changes."""
+    deadline = time.monotonic() + timeout
+    while True:
+        screenshot(path)
+        _, deviation = region_stats(path, *region)
+        if deviation > 0.05 or time.monotonic() > deadline:
+            check(deviation > 0.05, f"{what} (spread {deviation:.2f})")
+            return
+        time.sleep(0.3)
+
+
 def region_stats(path, x, y, width, height):
     """Mean and standard deviation (0..1) of a region's grey levels."""
     text = run("convert", path, "-crop", f"{width}x{height}+{x}+{y}", "+repage", "-colorspace", "Gray",
@@ -91,7 +104,7 @@ class App:
             if reply.get("request") == message["type"]:
                 return reply
 
-    async def page(self, code, timeout=20):
+    async def page(self, code, timeout=10):
         """Runs `code` (a function body) in the page and answers its result, through the bridge."""
         self.next_probe += 1
         probe = f"p{self.next_probe}"
@@ -103,7 +116,10 @@ class App:
         while time.monotonic() < deadline:
             reply = await self.ask({"type": "page_result_of", "probe": probe})
             if reply.get("ready") == 1:
-                return json.loads(reply["value"])
+                try:
+                    return json.loads(reply["value"][1:])
+                except ValueError:
+                    raise Failure(f"a page result reads as JSON: {reply!r}")
             await asyncio.sleep(0.05)
         raise Failure(f"the page answers {code}")
 
@@ -111,7 +127,11 @@ class App:
         deadline = time.monotonic() + timeout
         value = None
         while time.monotonic() < deadline:
-            value = await self.page(code)
+            try:
+                # A call made before the page has loaded is lost: ask again.
+                value = await self.page(code, 3)
+            except Failure:
+                continue
             if value == expected:
                 check(True, what)
                 return value
@@ -153,7 +173,7 @@ async def drive(port, process, clips, output):
     await app.until_page(LIBRARY_ROWS, EXPECTED_LIBRARY, "the library lists every clip with its facts")
     check(await app.page("return document.querySelectorAll('#library-grid img').length;") == 0,
           "a name that is HTML shows as text")
-    screenshot(os.path.join(output, "library.png"))
+    screenshot_showing(os.path.join(output, "library.png"), (x, y, width, height // 3), "the library is drawn")
 
     # The search box filters, and clearing it shows everything again.
     await app.page("$('#search').val('mandel').trigger('input');")
@@ -167,7 +187,16 @@ async def drive(port, process, clips, output):
                    " for (var i = 0; i < items.length; i++) if (items[i].querySelector('.title').textContent"
                    " === 'Colour Bars') items[i].click();")
     await app.until({"type": "time"}, lambda r: r["time"] > 1, "the clicked item plays")
+    # Idle, the tick hides the controls; the pointer moving shows them again.
+    await app.until_page("return document.body.classList.contains('controls-hidden');", True,
+                         "the controls hide when idle")
+    run("xdotool", "mousemove", str(x + width // 2), str(y + height // 2))
+    run("xdotool", "mousemove", str(x + width // 2 + 20), str(y + height // 2 + 10))
+    await app.until_page("return document.body.classList.contains('controls-hidden');", False,
+                         "moving the pointer shows them")
     player = os.path.join(output, "player.png")
+    time.sleep(0.3)  # the web view paints the shown controls
+    run("xdotool", "mousemove", str(x + width // 2), str(y + height // 2))
     screenshot(player)
     mean, deviation = region_stats(player, x + width // 4, y + height // 4, width // 2, height // 4)
     check(deviation > 0.1 and mean > 0.1, f"frames of colour bars show (mean {mean:.2f}, spread {deviation:.2f})")
@@ -244,15 +273,21 @@ async def drive(port, process, clips, output):
     await app.until_page("return document.querySelectorAll('.library-item').length;", 4,
                          "a removed file disappears after the next indexing", 60)
 
-    await app.ask({"type": "stop"})
-    await ws.close()
+    # The app quits at once: no reply comes.
+    await ws.send(json.dumps({"type": "stop"}))
+    try:
+        await asyncio.wait_for(ws.wait_closed(), 30)
+    except asyncio.TimeoutError:
+        raise Failure("the app closes the driver's connection when it quits")
 
 
 def main():
-    tovi, resources, clips_source, output = sys.argv[1:5]
+    tovi, resources, make_demo_clips, output = sys.argv[1:5]
     os.makedirs(output, exist_ok=True)
     work = tempfile.mkdtemp(prefix="tovi-real-app-")
     try:
+        clips_source = os.path.join(work, "generated")
+        subprocess.run([make_demo_clips, clips_source], check=True)
         data = os.path.join(work, "data")
         # The clips are the demo folder that a first start offers.
         clips = os.path.join(data, "tovi", "demo")
