@@ -63,19 +63,21 @@ class DisplaySettings {
      is refused. */
   public function update_remote($message) {
     $main = $data->fetch('player');
-    $enabled = $object->get_dict_value($message, 'enabled');
-    if (!($enabled == NULL)) {
+    /* Read as texts: a 0 would compare equal to the missing member's NULL. */
+    $enabled = $base_instance->member_text($message, 'enabled');
+    if ($object->strings->strlen($enabled) > 0) {
       $on = 0;
-      if ($enabled == 1) {
+      if (($enabled + 0) == 1) {
         $on = 1;
       }
       $main->execute('INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)', ['remote.enabled', '' . $on]);
     }
-    $port = $object->get_dict_value($message, 'port');
-    if (!($port == NULL)) {
-      if ($port >= 1024) {
-        if ($port <= 65535) {
-          $main->execute('INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)', ['remote.port', '' . $math->floor($port)]);
+    $port = $base_instance->member_text($message, 'port');
+    if ($object->strings->strlen($port) > 0) {
+      $number = $port + 0;
+      if ($number >= 1024) {
+        if ($number <= 65535) {
+          $main->execute('INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)', ['remote.port', '' . $math->floor($number)]);
         }
       }
     }

@@ -86,6 +86,10 @@ TEST_F(FreshDataFolder, KeepsValidDisplaySettings) {
   expectFixtureAfterProgram("display_settings");
 }
 
+TEST_F(FreshDataFolder, StoresRemoteAccessSettings) {
+  expectFixtureAfterProgram("remote_settings");
+}
+
 // The demo clips of scripts/run.sh, made once for this test program by the same script.
 const std::filesystem::path& demoClips() {
   static const std::filesystem::path folder = [] {
