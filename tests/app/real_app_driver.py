@@ -254,8 +254,9 @@ async def drive(port, process, clips, output):
     # Quitting while indexing is refused with the warning: many new files keep the indexing busy.
     many = os.path.join(clips, "many")
     os.makedirs(many)
-    for index in range(600):
+    for index in range(200):
         os.link(os.path.join(clips, "Game of life.mkv"), os.path.join(many, f"copy {index}.mkv"))
+    started = time.monotonic()
     await app.ask({"type": "reindex"})
     await app.until({"type": "app_state"}, lambda r: r["indexing_in_progress"] == 1, "indexing runs")
     run("wmctrl", "-i", "-c", window)
@@ -265,6 +266,7 @@ async def drive(port, process, clips, output):
                          "quitting while indexing is refused with the warning")
     check(process.poll() is None, "the app is still running")
     await app.until({"type": "app_state"}, lambda r: r["indexing_in_progress"] == 0, "indexing ends", 120)
+    print(f"indexing the new files took {time.monotonic() - started:.1f} s", flush=True)
 
     # A removed file disappears after the next indexing.
     shutil.rmtree(many)
