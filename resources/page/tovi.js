@@ -50,8 +50,11 @@
 
   // ---- library ----
   var searchTimer = null;
+  // Replies may come back out of order (a large library takes longer to build than a small one that
+  // was asked for after it): only the reply to the latest request is shown.
+  var latestLibraryRequest = null;
   function requestLibrary() {
-    post({type: 'library', search: state.search, sort: state.sort});
+    latestLibraryRequest = post({type: 'library', search: state.search, sort: state.sort});
   }
   function showLibrary(reply) {
     var grid = document.getElementById('library-grid');
@@ -226,7 +229,9 @@
       if (!message || typeof message !== 'object') return;
       if (Array.isArray(message)) { message.forEach(function (m) { app.receive_messages(m); }); return; }
       switch (message.type) {
-        case 'library': showLibrary(message); break;
+        case 'library':
+          if (message.request_id === undefined || String(message.request_id) === latestLibraryRequest) showLibrary(message);
+          break;
         case 'library_changed': requestLibrary(); break;
         case 'indexing_progress': showProgress(message); break;
         case 'media_folders': case 'add_media_folder': case 'remove_media_folder': showFolders(message); break;

@@ -167,6 +167,9 @@ async def drive(port, process, clips, output):
             await asyncio.sleep(0.2)
     app = App(ws)
     window = window_id(process.pid)
+    # Above any window another test may have left on the display, so screenshots show ours.
+    run("wmctrl", "-i", "-r", window, "-b", "add,above")
+    run("wmctrl", "-i", "-a", window)
     x, y, width, height = geometry(window)
 
     # The library: every clip with its duration and picture size, an HTML name as text.
