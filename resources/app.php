@@ -110,6 +110,13 @@ class App {
     $this->register('ping', function($message) {
       return ['pong' => 1];
     });
+    $this->register('remote_access', function($message) {
+      return $display_settings->remote_reply();
+    });
+    $this->register('set_remote_access', function($message) {
+      return $display_settings->update_remote($message);
+    });
+    $player->register_handlers($this);
   }
 
   /* Opens the databases and tells the host that nothing is being indexed. */

@@ -15,7 +15,7 @@ packages=(
   shared-mime-info
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth php-cli
-  openbox xdotool wmctrl imagemagick x11-utils
+  openbox xdotool wmctrl imagemagick x11-utils desktop-file-utils
   python3 python3-websockets curl sqlite3 linux-perf
   # page resources
   libjs-jquery libjs-jquery-ui

@@ -50,8 +50,11 @@
 
   // ---- library ----
   var searchTimer = null;
+  // Replies may come back out of order (a large library takes longer to build than a small one that
+  // was asked for after it): only the reply to the latest request is shown.
+  var latestLibraryRequest = null;
   function requestLibrary() {
-    post({type: 'library', search: state.search, sort: state.sort});
+    latestLibraryRequest = post({type: 'library', search: state.search, sort: state.sort});
   }
   function showLibrary(reply) {
     var grid = document.getElementById('library-grid');
@@ -169,6 +172,7 @@
     document.getElementById('settings').hidden = false;
     post({type: 'media_folders'});
     post({type: 'display_settings'});
+    post({type: 'remote_access'});
     document.querySelector('#settings .close').focus();
   }
   function closeSettings() {
@@ -206,6 +210,11 @@
     if (settings.screen_mode && settings.screen_mode !== state.mode) chooseMode(settings.screen_mode);
   }
 
+  function applyRemote(settings) {
+    document.getElementById('remote-enabled').checked = Number(settings.enabled) === 1;
+    if (settings.port) document.getElementById('remote-port').value = String(settings.port);
+  }
+
   function showNotice(text) {
     var notice = document.getElementById('notice');
     notice.querySelector('.text').textContent = text;
@@ -220,11 +229,14 @@
       if (!message || typeof message !== 'object') return;
       if (Array.isArray(message)) { message.forEach(function (m) { app.receive_messages(m); }); return; }
       switch (message.type) {
-        case 'library': showLibrary(message); break;
+        case 'library':
+          if (message.request_id === undefined || String(message.request_id) === latestLibraryRequest) showLibrary(message);
+          break;
         case 'library_changed': requestLibrary(); break;
         case 'indexing_progress': showProgress(message); break;
         case 'media_folders': case 'add_media_folder': case 'remove_media_folder': showFolders(message); break;
         case 'display_settings': case 'set_display': applyDisplay(message); break;
+        case 'remote_access': case 'set_remote_access': applyRemote(message); break;
         case 'time':
           if (typeof message.time === 'number') { state.time = message.time; updatePlayer(); }
           break;

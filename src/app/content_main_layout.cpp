@@ -49,6 +49,8 @@ class ContentMainLayout final : public host::MainLayout, public layout::LayoutWi
     layout_->setWebViewAssigner(std::move(assigner));
   }
 
+  const std::shared_ptr<layout::ContentLayout>& contentLayout() const { return layout_; }
+
   platform::Rect contentFrame() const override { return mainView_ ? mainView_->frame() : platform::Rect{}; }
   // The delegate gives the page the keyboard itself (it owns the web view's widget).
   void makeFirstResponder(platform::View& /*view*/) override {}
@@ -63,6 +65,11 @@ class ContentMainLayout final : public host::MainLayout, public layout::LayoutWi
 std::unique_ptr<host::MainLayout> makeContentMainLayout(platform::ViewSystem& views,
                                                         platform::MainQueue& mainQueue) {
   return std::make_unique<ContentMainLayout>(views, mainQueue);
+}
+
+std::shared_ptr<layout::ContentLayout> contentLayoutOf(host::MainLayout& mainLayout) {
+  auto* content = dynamic_cast<ContentMainLayout*>(&mainLayout);
+  return content != nullptr ? content->contentLayout() : nullptr;
 }
 
 }  // namespace tovi::app

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "host/main_layout.h"
+#include "layout/content_layout.h"
 #include "platform/main_queue.h"
 #include "platform/views.h"
 
@@ -13,5 +14,8 @@ namespace tovi::app {
 
 std::unique_ptr<host::MainLayout> makeContentMainLayout(platform::ViewSystem& views,
                                                         platform::MainQueue& mainQueue);
+
+// The content layout inside a layout made by makeContentMainLayout; null for any other layout.
+std::shared_ptr<layout::ContentLayout> contentLayoutOf(host::MainLayout& mainLayout);
 
 }  // namespace tovi::app

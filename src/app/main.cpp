@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/content_main_layout.h"
+#include "app/app_media.h"
 #include "host/app_delegate.h"
 #include "host/wk_messages.h"
 #include "platform/media_player.h"
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     }
   }
   if (options.resources.empty()) options.resources = defaultResources();
-  options.makeLayout = tovi::app::makeContentMainLayout;
+  tovi::app::useContentLayoutWithMedia(options);
 
   if (!gtk_init_check(&argc, &argv)) {
     std::cerr << "tovi: cannot open the display\n";

@@ -208,12 +208,13 @@ bool AppDelegate::applicationWillFinishLaunching() {
 
 bool AppDelegate::loadAppStart() {
   auto monitor = std::make_shared<platform::ActivityMonitor>();
-  Ref<PHPInterpretation> interpretation =
-      PHPInterpretation::create({.monitor = monitor.get(),
-                                 .mainQueue = &mainQueue_,
-                                 .logSink = options_.logSink,
-                                 .diagnosticSink = options_.logSink,
-                                 .nativeGlobals = library::nativeGlobals(services_)});
+  std::vector<interpreter::NativeGlobal> globals = library::nativeGlobals(services_);
+  if (options_.adjustGlobals) options_.adjustGlobals(globals, services_);
+  Ref<PHPInterpretation> interpretation = PHPInterpretation::create({.monitor = monitor.get(),
+                                                                     .mainQueue = &mainQueue_,
+                                                                     .logSink = options_.logSink,
+                                                                     .diagnosticSink = options_.logSink,
+                                                                     .nativeGlobals = std::move(globals)});
   auto program = frontend::loadProgram(options_.resources, interpretation->messagesQueue());
   if (!program) {
     log(program.error());

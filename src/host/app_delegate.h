@@ -28,6 +28,7 @@
 #include "host/main_layout.h"
 #include "host/wk_messages.h"
 #include "interpreter/interpretation.h"
+#include "interpreter/native_global.h"
 #include "library/host_services.h"
 #include "platform/activity_monitor.h"
 #include "platform/glib_main_queue.h"
@@ -53,6 +54,9 @@ struct AppOptions {
   // stand-in, the web view alone.
   std::function<std::unique_ptr<MainLayout>(platform::ViewSystem& views, platform::MainQueue& mainQueue)>
       makeLayout;
+  // Adjusts the native globals each new interpretation is created with (the app publishes "media").
+  std::function<void(std::vector<interpreter::NativeGlobal>& globals, const library::HostServices& services)>
+      adjustGlobals;
 };
 
 class AppDelegate {

@@ -89,7 +89,7 @@ Value addTab(NativeCall& call) {
                             .makePlayer = services.makePlayer,
                             .isReadable = {}});
     tab->setInterpretation(call.interpretation());
-    tab->initWithVideoView(services.makeVideoView());
+    tab->initWithVideoView(services.makeVideoView(box->mainView));
   });
   Ref<MediaTab> mediaTab = values::make<MediaTab>(media, tab, box, !given);
   mediaTab->init(*call.interpretation()->globalContext());

@@ -27,8 +27,8 @@ struct MediaServices {
   platform::ActivityMonitor* monitor = nullptr;  // may be null
   std::shared_ptr<library::DesktopHost> desktop;
   std::function<std::unique_ptr<platform::MediaPlayer>()> makePlayer;
-  // Main thread: the video view a new tab's player draws into.
-  std::function<std::shared_ptr<platform::VideoView>()> makeVideoView;
+  // Main thread: the video view a new tab's player draws into, over its box's tree view.
+  std::function<std::shared_ptr<platform::VideoView>(std::shared_ptr<platform::View> treeView)> makeVideoView;
   // Main thread: the content layout of the window, or null while there is none.
   std::function<std::shared_ptr<layout::ContentLayout>()> contentLayout;
 };

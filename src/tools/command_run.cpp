@@ -22,9 +22,8 @@
 #include "tools/command.h"
 
 #ifdef TOVI_SCRIPT_MEDIA
-#include "media/php_media.h"
+#include "media/libvlc_media_global.h"
 #include "platform/recording_video_view.h"
-#include "platform/vlc/vlc_media_player.h"
 #endif
 
 namespace tovi::tools {
@@ -132,23 +131,14 @@ int runRun(const CommandContext& context) {
   auto contentLayout = std::make_shared<std::shared_ptr<layout::ContentLayout>>();
 #ifdef TOVI_SCRIPT_MEDIA
   // "media" makes tabs playing through libvlc into headless video views (--audio-output picks the sound).
-  for (interpreter::NativeGlobal& global : options.nativeGlobals) {
-    if (global.name != "media") continue;
-    global.factory = [contentLayout, desktop = host.desktop](interpreter::PHPInterpretation& interpretation) {
-      platform::MainQueue* mainQueue = interpretation.mainQueue();
-      return media::mediaGlobal({.mainQueue = mainQueue,
-                                 .monitor = interpretation.monitor(),
-                                 .desktop = desktop,
-                                 .makePlayer = [mainQueue]() -> std::unique_ptr<platform::MediaPlayer> {
-                                   return platform::VlcMediaPlayer::create(*mainQueue);
-                                 },
-                                 .makeVideoView = [mainQueue]() -> std::shared_ptr<platform::VideoView> {
-                                   return platform::RecordingVideoView::create(*mainQueue);
-                                 },
-                                 .contentLayout = [contentLayout] { return *contentLayout; }})(
-          interpretation);
-    };
-  }
+  media::publishLibvlcMedia(
+      options.nativeGlobals,
+      {.desktop = host.desktop,
+       .wrapVideoView = [](platform::MainQueue& mainQueue,
+                           std::shared_ptr<platform::View> treeView) -> std::shared_ptr<platform::VideoView> {
+         return platform::RecordingVideoView::create(mainQueue, std::move(treeView));
+       },
+       .contentLayout = [contentLayout] { return *contentLayout; }});
 #endif
   // As the app does: the databases open once the program is loaded, before it starts.
   // With --window: a headless window whose content layout the program reaches through "get_layout",

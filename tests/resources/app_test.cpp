@@ -86,6 +86,10 @@ TEST_F(FreshDataFolder, KeepsValidDisplaySettings) {
   expectFixtureAfterProgram("display_settings");
 }
 
+TEST_F(FreshDataFolder, StoresRemoteAccessSettings) {
+  expectFixtureAfterProgram("remote_settings");
+}
+
 // The demo clips of scripts/run.sh, made once for this test program by the same script.
 const std::filesystem::path& demoClips() {
   static const std::filesystem::path folder = [] {
@@ -126,6 +130,36 @@ TEST_F(FreshDataFolder, IndexesTheChosenFolderAndFollowsItsChanges) {
   std::filesystem::copy_file(clips / "Colour bars.mp4", htmlName,
                              std::filesystem::copy_options::overwrite_existing);
   expectFixtureAfterProgram("after_removal", true, {}, true);
+}
+
+// Playback through the player's messages, in media tabs of a headless window: play, pause, seek, time,
+// close, the resume position and recently played (play_item); grid, strip and single mode (grid_screens).
+// The player's decoders may write their own lines on standard error; every line of ours must be a note.
+TEST_F(FreshDataFolder, PlaysLibraryItemsInMediaTabs) {
+  const std::filesystem::path clips = home_ / "films";
+  std::filesystem::create_directories(clips);
+  for (const auto& entry : std::filesystem::directory_iterator(demoClips())) {
+    if (entry.path().filename().string().front() == '.') continue;
+    std::filesystem::copy_file(entry.path(), clips / entry.path().filename());
+  }
+  for (const char* name : {"play_item", "grid_screens"}) {
+    std::filesystem::remove_all(home_ / "tovi");
+    const std::filesystem::path fixture = kFixtures / (std::string(name) + ".php");
+    std::vector<std::string> files = programFiles();
+    files.push_back(fixture.string());
+    const ToolRun outcome =
+        run(files, {"--window", "800x600", "--audio-output", "dummy", "--pick", clips.string()});
+    EXPECT_EQ(outcome.exitCode, 0) << name << "\n" << outcome.errors;
+    EXPECT_EQ(linesOf(outcome.output), tovi::testing::expectedLines(tovi::testing::readFile(fixture)))
+        << name << "\n"
+        << outcome.errors;
+    for (const std::string& line : linesOf(outcome.errors)) {
+      if (line.rfind("tovi-script: ", 0) != 0) continue;
+      const bool note = line.rfind("tovi-script: host: send app.receive_messages(data) ", 0) == 0 ||
+                        line.rfind("tovi-script: host: picker for folders", 0) == 0;
+      EXPECT_TRUE(note) << name << ": " << line;
+    }
+  }
 }
 
 // The bundled page in a bare WebKitGTK view on the test display, answered by the bundled program
