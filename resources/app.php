@@ -8,6 +8,8 @@ class AppDatabases {
   public $migrations = [];
 
   public function __construct() {
+    /* A changed file is measured again. Its text holds semicolons, so it stands alone. */
+    $levels_reset = 'CREATE TRIGGER IF NOT EXISTS items_levels_reset AFTER UPDATE OF file_size, modified_at ON items BEGIN UPDATE items SET audio_state = NULL, audio_level = NULL, max_audio_level = NULL WHERE id = NEW.id; END';
     $this->migrations = [
       'player' => [
         'CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY, value TEXT)',
@@ -17,10 +19,17 @@ class AppDatabases {
       ],
       'cinema' => [
         'CREATE TABLE IF NOT EXISTS items (id INTEGER PRIMARY KEY, path TEXT NOT NULL UNIQUE, title TEXT, duration REAL, width INTEGER, height INTEGER, codecs TEXT, file_size INTEGER, modified_at TEXT, added_at TEXT)',
-        'CREATE INDEX IF NOT EXISTS items_title ON items (title)'
+        'CREATE INDEX IF NOT EXISTS items_title ON items (title)',
+        'ALTER TABLE items ADD COLUMN audio_level REAL',
+        'ALTER TABLE items ADD COLUMN max_audio_level REAL',
+        'ALTER TABLE items ADD COLUMN audio_state TEXT',
+        $levels_reset
       ],
       'tv' => [
-        'CREATE TABLE IF NOT EXISTS channels (id INTEGER PRIMARY KEY, name TEXT, address TEXT, position INTEGER)'
+        'CREATE TABLE IF NOT EXISTS channels (id INTEGER PRIMARY KEY, name TEXT, address TEXT, position INTEGER)',
+        'ALTER TABLE channels ADD COLUMN starts_at REAL',
+        'CREATE TABLE IF NOT EXISTS channel_items (channel_id INTEGER NOT NULL, position INTEGER NOT NULL, item_id INTEGER NOT NULL)',
+        'CREATE INDEX IF NOT EXISTS channel_items_channel ON channel_items (channel_id, position)'
       ]
     ];
   }
@@ -110,6 +119,7 @@ class App {
     $this->register('ping', function($message) {
       return ['pong' => 1];
     });
+    $television->register_messages($this);
   }
 
   /* Opens the databases and tells the host that nothing is being indexed. */
@@ -163,7 +173,12 @@ class App {
       if ($object->item_is_object($answer)) {
         $reply = $answer;
       }
-      $reply['type'] = $type;
+      /* A handler that refuses answers with an error member; its reply says so in its type. */
+      if ($object->get_dict_value($reply, 'error') == NULL) {
+        $reply['type'] = $type;
+      } else {
+        $reply['type'] = 'error';
+      }
     }
     $reply['request'] = $type;
     $request_id = $this->member_text($message, 'request_id');
