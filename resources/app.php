@@ -120,6 +120,7 @@ class App {
       return ['pong' => 1];
     });
     $television->register_messages($this);
+    $audio_normalization->register_messages($this);
   }
 
   /* Opens the databases and tells the host that nothing is being indexed. */
@@ -136,6 +137,10 @@ class App {
   public function reindex() {
     $app = $this;
     $cinema_indexing->index(function($summary) {
+      /* New and changed items (and any left unmeasured before) get their loudness measured. */
+      $audio_normalization->measure(0, function($levels) {
+        return 1;
+      });
       /* A catalogue that stayed as it was: nothing for the page to redraw. */
       if (($summary['added'] + $summary['changed'] + $summary['removed']) == 0) {
         return 0;

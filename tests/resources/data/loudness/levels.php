@@ -1,0 +1,51 @@
+/* Run after the 14 files with the test's clip folder answering the picker: a loud and a quiet tone and a
+   clip without audio. Indexing is followed by measuring: each item's levels are stored, the silent one
+   is marked (its peak lies above its mean); the volume chosen brings the loud and the quiet tone to the target (the quiet one cannot be
+   raised past 100); a bad target or an unknown item is refused and changes nothing.
+expect:
+indexed 3
+measured 2 without audio 1
+loud.mkv measured -9 1 18
+no audio.mkv none  100
+quiet.mkv measured -29 1 100
+target -30
+loud 9 quiet 89 silent 100
+error the target is not a number
+error the target lies outside -60 to 0 dB
+target -30
+error no such item
+*/
+$live_indexing->choose_folder(function($path) {
+  $cinema_indexing->index(function($summary) {
+    $object->log('indexed ' . $summary['count']);
+    $audio_normalization->measure(0, function($measured) {
+      $object->log('measured ' . $measured['measured'] . ' without audio ' . $measured['without_audio']);
+      $db = $data->fetch('cinema');
+      $ids = $object->create();
+      foreach ($db->get_rows('SELECT id, path, audio_level, max_audio_level, audio_state FROM items ORDER BY path') as $row) {
+        $name = $files->remove_path_component($row['path'])['last_component'];
+        $object->set_dict_value($ids, $name, $row['id']);
+        $levels = '';
+        if ($object->strings->compare('' . $row['audio_state'], 'measured') == 0) {
+          $levels = $math->round_number($row['audio_level']) . ' ' . ($row['max_audio_level'] > $row['audio_level']);
+        }
+        $object->log($name . ' ' . $row['audio_state'] . ' ' . $levels . ' ' . $audio_normalization->volume_for($row['id']));
+      }
+      $ask = function($message) {
+        return $base_instance->receive_messages($message);
+      };
+      $object->log('target ' . $ask(['type' => 'set_loudness_target', 'target' => '-30'])['target']);
+      $volume = function($name) {
+        return $ask(['type' => 'loudness', 'item' => $object->get_dict_value($ids, $name)])['volume'];
+      };
+      $object->log('loud ' . $volume('loud.mkv') . ' quiet ' . $volume('quiet.mkv') . ' silent ' . $volume('no audio.mkv'));
+      foreach (['loud', '5'] as $bad) {
+        $reply = $ask(['type' => 'set_loudness_target', 'target' => $bad]);
+        $object->log($reply['type'] . ' ' . $reply['error']);
+      }
+      $object->log('target ' . $audio_normalization->target());
+      $reply = $ask(['type' => 'loudness', 'item' => 'nothing.mkv']);
+      $object->log($reply['type'] . ' ' . $reply['error']);
+    });
+  });
+});

@@ -1,0 +1,103 @@
+// Channels and loudness, run with `tovi-script run` after the 14 files of the program as the application
+// loads them, each in a data folder of its own. The channel programs are given their clock and run in a
+// zone half an hour off the hour; the loudness programs measure clips that ffmpeg makes for the test: a
+// loud and a quiet tone and a clip without audio.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+
+#include "script_tool.h"
+#include "support/script_fixtures.h"
+
+namespace tovi::resources::testing {
+namespace {
+
+const std::filesystem::path kData = std::filesystem::path(TOVI_TEST_DATA_DIR);
+
+class MediaCenterFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static std::atomic<int> counter{0};
+    home_ = std::filesystem::temp_directory_path() /
+            ("tovi-media-center-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::remove_all(home_);
+    std::filesystem::create_directories(home_);
+  }
+  void TearDown() override { std::filesystem::remove_all(home_); }
+
+  ToolRun runAfterProgram(const std::filesystem::path& fixture,
+                          const std::vector<std::string>& options) const {
+    std::vector<std::string> arguments{"run", "--timeout", "120", "--resources", bundledResources().string()};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    for (const std::string& file : programFiles()) arguments.push_back(file);
+    arguments.push_back(fixture.string());
+    return runScriptTool(arguments,
+                         {"XDG_DATA_HOME=" + home_.string(), "XDG_VIDEOS_DIR=", "TZ=Asia/Kolkata"});
+  }
+
+  static void expectLines(const std::filesystem::path& fixture, const ToolRun& run) {
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(linesOf(run.output), tovi::testing::expectedLines(tovi::testing::readFile(fixture))) << fixture;
+  }
+
+  std::filesystem::path home_;
+};
+
+class Channels : public MediaCenterFixture, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(Channels, PrintsItsExpectedLines) {
+  const std::filesystem::path fixture = kData / "channels" / (GetParam() + ".php");
+  const ToolRun run = runAfterProgram(fixture, {});
+  expectLines(fixture, run);
+  EXPECT_EQ(run.errors, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, Channels,
+                         ::testing::ValuesIn(tovi::testing::fixtureNames(kData / "channels")),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+class Loudness : public MediaCenterFixture, public ::testing::WithParamInterface<std::string> {
+ protected:
+  // Two seconds of a small test picture with a 440 Hz tone of the given amplitude, or with no audio.
+  void makeClip(const std::string& name, const std::string& amplitude) const {
+    std::string command =
+        "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=64x64:rate=25";
+    if (!amplitude.empty()) {
+      command += " -f lavfi -i 'aevalsrc=" + amplitude + "*sin(2*PI*440*t):sample_rate=48000' -c:a aac";
+    }
+    command += " -t 2 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -f matroska '" +
+               (clips() / name).string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+  std::filesystem::path clips() const { return home_ / "clips"; }
+};
+
+TEST_P(Loudness, PrintsItsExpectedLinesAndShowsTheProgress) {
+  std::filesystem::create_directories(clips());
+  makeClip("loud.mkv", "0.5");
+  makeClip("quiet.mkv", "0.05");
+  makeClip("no audio.mkv", "");
+  const std::filesystem::path fixture = kData / "loudness" / (GetParam() + ".php");
+  const ToolRun run = runAfterProgram(fixture, {"--pick", clips().string()});
+  expectLines(fixture, run);
+  // Without a page, what goes to it comes as the host's notes; the clip without audio is reported.
+  bool full = false;
+  for (const std::string& line : linesOf(run.errors)) {
+    const bool note = line.rfind("tovi-script: host: send app.receive_messages(data) ", 0) == 0 ||
+                      line.rfind("tovi-script: host: picker for folders", 0) == 0 ||
+                      line == "tovi-script: find_audio_levels: " + (clips() / "no audio.mkv").string() +
+                                  ": no audio stream";
+    EXPECT_TRUE(note) << line;
+    if (line.find("\"done\":100,\"phase\":\"loudness\"") != std::string::npos) full = true;
+  }
+  EXPECT_TRUE(full) << "the progress bar never reached 100\n" << run.errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, Loudness,
+                         ::testing::ValuesIn(tovi::testing::fixtureNames(kData / "loudness")),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+}  // namespace
+}  // namespace tovi::resources::testing
