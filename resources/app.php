@@ -73,14 +73,162 @@ class AppDatabases {
   }
 }
 
+/* Remote control: with remote access on in the settings, a WebSocket server on loopback (or on the
+   address the user named) takes the same messages as the page, and every client hears the player's
+   state whenever a message changes it, and the channels whenever they change. */
+class RemoteControl {
+  public $connections = [];
+  public $listening = 0;
+  public $address = '';
+  public $port = 0;
+  public $default_port = 8765;
+  /* After these, every client hears the player's new state. */
+  public $player_changes = ['play_item', 'play_channel', 'pause', 'play', 'set_time', 'set_volume', 'close_player', 'choose_screens'];
+  /* After these, every client hears the channels with what is on now. */
+  public $channel_changes = ['create_channel', 'rename_channel', 'move_channel', 'delete_channel', 'set_channel_items'];
+
+  public function setting($key, $otherwise) {
+    $row = $data->fetch('player')->get_row('SELECT value FROM settings WHERE key = ?', ['remote.' . $key]);
+    if ($object->item_is_object($row)) {
+      $value = $object->strings->trim('' . $row['value']);
+      if ($object->strings->strlen($value) > 0) {
+        return $value;
+      }
+    }
+    return $otherwise;
+  }
+
+  public function enabled() {
+    return $this->setting('enabled', 0) == 1;
+  }
+
+  /* 1 when the server was started for remote access and remote access has been switched off since. */
+  public function switched_off() {
+    if ($this->listening == 0) {
+      return 0;
+    }
+    if ($this->enabled()) {
+      return 0;
+    }
+    return 1;
+  }
+
+  /* Starts the server when remote access is on and it is not listening where the settings say. A
+     server cannot be stopped from here: once remote access is off, clients are refused instead. */
+  public function apply() {
+    if (!$this->enabled()) {
+      return 0;
+    }
+    $address = $this->setting('address', '127.0.0.1');
+    $port = $this->setting('port', $this->default_port) + 0;
+    if (($port < 1) || ($port > 65535)) {
+      $port = $this->default_port;
+    }
+    if ($this->listening == 1) {
+      if (($port == $this->port) && ($object->strings->compare($address, $this->address) == 0)) {
+        return 1;
+      }
+    }
+    $remote = $this;
+    $this->address = $address;
+    $this->port = $port;
+    $this->listening = 1;
+    $object->set_ws_server($address, $port, function($state) {
+      if ($state == 0) {
+        $remote->listening = 0;
+      }
+    });
+    return 1;
+  }
+
+  /* A client: each of its messages is answered like a page message while remote access is on. */
+  public function add($connection) {
+    $remote = $this;
+    $this->connections[] = $connection;
+    $connection->add_remove_callback(function() {
+      $object->remove_item($remote->connections, $connection);
+    });
+    $connection->add_response_callback(function($message) {
+      if ($remote->switched_off() == 1) {
+        $connection->send(['type' => 'error', 'error' => 'remote access is off']);
+        return 0;
+      }
+      $connection->send($base_instance->receive_messages($message));
+    });
+    return 1;
+  }
+
+  public function send_all($value) {
+    foreach ($this->connections as $connection) {
+      $connection->send($value);
+    }
+    return $this->connections->length;
+  }
+
+  /* Tells the clients what a successful message changed. */
+  public function changed($type) {
+    if ($this->connections->length == 0) {
+      return 0;
+    }
+    if ($this->listed($type, $this->player_changes) == 1) {
+      return $this->send_all(['type' => 'state', 'state' => $this->player_state()]);
+    }
+    if ($this->listed($type, $this->channel_changes) == 1) {
+      return $this->send_all(['type' => 'channels_changed', 'channels' => $television->guide($television->clock->now())]);
+    }
+    return 0;
+  }
+
+  public function player_state() {
+    if ($object->item_is_object($object->get_dict_value($player, 'state'))) {
+      return $player->state();
+    }
+    return ['path' => '', 'paused' => 0, 'screens' => 0];
+  }
+
+  public function listed($type, $types) {
+    foreach ($types as $candidate) {
+      if ($object->strings->compare($type, $candidate) == 0) {
+        return 1;
+      }
+    }
+    return 0;
+  }
+
+  /* Tunes in: the item on now plays from where the broadcast is. */
+  public function play_channel($id) {
+    $tuned = $television->tune($id, $television->clock->now());
+    if (!$object->item_is_object($tuned)) {
+      return ['error' => 'nothing on this channel'];
+    }
+    if (!$object->item_is_object($object->get_dict_value($player, 'play_item'))) {
+      return ['error' => 'nothing can play here'];
+    }
+    /* The broadcast's place, not where the film was left. */
+    $data->fetch('player')->execute('DELETE FROM resume_positions WHERE path = ?', [$tuned['path']]);
+    $reply = $player->play_item($tuned['item_id'], '', 'single');
+    if (!($object->get_dict_value($reply, 'error') == NULL)) {
+      return $reply;
+    }
+    $tab = $player->current();
+    if ($object->item_is_object($tab)) {
+      $tab->set_volume($audio_normalization->volume_for($tuned['item_id']));
+      $tab->set_time($tuned['position'] * 1000, 1);
+    }
+    return $tuned;
+  }
+}
+
 class App {
   public $handlers = [];
   public $databases = NULL;
+  public $remote = NULL;
   /* 1 while files are being indexed (the host reads it as the application property). */
   public $indexing = 0;
 
   public function __construct() {
     $app = $this;
+    $this->remote = new RemoteControl();
     $this->handlers = $object->create();
     $this->register('library', function($message) {
       return $app->library_reply($message);
@@ -121,6 +269,12 @@ class App {
     });
     $television->register_messages($this);
     $audio_normalization->register_messages($this);
+    $this->register('play_channel', function($message) {
+      return $app->remote->play_channel($app->member_text($message, 'id'));
+    });
+    $this->register('remote_state', function($message) {
+      return ['state' => $app->remote->player_state(), 'listening' => $app->remote->listening, 'clients' => $app->remote->connections->length];
+    });
   }
 
   /* Opens the databases and tells the host that nothing is being indexed. */
@@ -129,8 +283,25 @@ class App {
     $this->databases->open();
     $this->set_indexing(0);
     $live_indexing->offer_first_folders();
+    $this->follow_remote_setting();
+    $this->remote->apply();
     $this->reindex();
     return $this;
+  }
+
+  /* A change of the remote-access setting starts the server at once. */
+  public function follow_remote_setting() {
+    $app = $this;
+    $store = $object->get_dict_value($this->handlers, 'set_remote_access');
+    if (!$object->item_is_object($store)) {
+      return 0;
+    }
+    $this->register('set_remote_access', function($message) {
+      $answer = $store($message);
+      $app->remote->apply();
+      return $answer;
+    });
+    return 1;
   }
 
   /* A new search of the media folders; the page hears the progress and then the new library. */
@@ -181,6 +352,7 @@ class App {
       /* A handler that refuses answers with an error member; its reply says so in its type. */
       if ($object->get_dict_value($reply, 'error') == NULL) {
         $reply['type'] = $type;
+        $this->remote->changed($type);
       } else {
         $reply['type'] = 'error';
       }
@@ -209,11 +381,7 @@ class App {
 
   /* A remote client: each message it sends is answered like a page message. */
   public function __add_ws_connection($connection) {
-    $app = $this;
-    $connection->add_response_callback(function($message) {
-      $connection->send($app->receive_messages($message));
-    });
-    return 1;
+    return $this->remote->add($connection);
   }
 
   public function library_reply($message) {
