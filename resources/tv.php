@@ -157,7 +157,7 @@ class Television {
       return 'a channel needs items or a folder';
     }
     $start = $starts;
-    if ($object->strings->is_numeric('' . $start) == 0) {
+    if ($this->whole_number($start) == 0) {
       $start = $this->clock->now();
     }
     $db = $this->db();
@@ -234,7 +234,7 @@ class Television {
     if (!$object->item_is_object($this->channel($id))) {
       return 'no such channel';
     }
-    if ($object->strings->is_numeric('' . $place) == 0) {
+    if ($this->whole_number($place) == 0) {
       return 'the place is not a number';
     }
     $others = [];
@@ -432,7 +432,7 @@ class Television {
       return ['channels' => $tv->guide($tv->moment_of($message))];
     });
     $app->register('create_channel', function($message) {
-      $made = $tv->create($object->get_dict_value($message, 'name'), $object->get_dict_value($message, 'items'), $app->member_text($message, 'folder'), $app->member_text($message, 'starts_at'));
+      $made = $tv->create($app->member_text($message, 'name'), $object->get_dict_value($message, 'items'), $app->member_text($message, 'folder'), $app->member_text($message, 'starts_at'));
       if (!$object->item_is_object($made)) {
         return ['error' => $made];
       }
@@ -464,7 +464,7 @@ class Television {
     $app->register('tv_calendar', function($message) {
       $year = $app->member_text($message, 'year');
       $month = $app->member_text($message, 'month');
-      if (($object->strings->is_numeric($year) == 0) || ($object->strings->is_numeric($month) == 0)) {
+      if (($tv->whole_number($year) == 0) || ($tv->whole_number($month) == 0)) {
         $current = $date->get_current_date();
         $year = $current['year'];
         $month = $current['month'];
@@ -477,10 +477,22 @@ class Television {
   /* The moment a message asks about ("at", seconds since 1970), or now. */
   public function moment_of($message) {
     $at = '' . $object->get_dict_value($message, 'at');
-    if (($object->strings->strlen($at) > 0) && ($object->strings->is_numeric($at) == 1)) {
+    if ($this->whole_number($at) == 1) {
       return $at + 0;
     }
     return $this->clock->now();
+  }
+
+  /* 1 for a text of digits (the empty text counts as digits for "is_numeric"). */
+  public function whole_number($value) {
+    $text = '' . $value;
+    if ($object->strings->strlen($text) == 0) {
+      return 0;
+    }
+    if ($object->strings->is_numeric($text) == 1) {
+      return 1;
+    }
+    return 0;
   }
 
   /* 1 answers the guide; a text is the error. */

@@ -1,11 +1,13 @@
-// Channels and loudness, run with `tovi-script run` after the 14 files of the program as the application
-// loads them, each in a data folder of its own. The channel programs are given their clock and run in a
-// zone half an hour off the hour; the loudness programs measure clips that ffmpeg makes for the test: a
-// loud and a quiet tone and a clip without audio.
+// Channels, loudness and remote control, run with `tovi-script run` after the 14 files of the program as the
+// application loads them, each in a data folder of its own. The channel programs are given their clock and
+// run in a zone half an hour off the hour; the loudness programs measure clips that ffmpeg makes for the
+// test: a loud and a quiet tone and a clip without audio.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 
 #include "script_tool.h"
@@ -98,6 +100,56 @@ TEST_P(Loudness, PrintsItsExpectedLinesAndShowsTheProgress) {
 INSTANTIATE_TEST_SUITE_P(Programs, Loudness,
                          ::testing::ValuesIn(tovi::testing::fixtureNames(kData / "loudness")),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// Remote control as a client that is not ours sees it: remote access switched on in the settings starts
+// the server on loopback; requests are answered, changes pushed to every client, bad requests refused.
+TEST_F(MediaCenterFixture, RemoteClientsDriveTheProgramThroughItsProtocol) {
+  const std::filesystem::path remote = kData / "remote";
+  std::string command = "/usr/bin/python3 '" + (remote / "remote_session.py").string() + "' " +
+                        TOVI_SCRIPT_BINARY + " '" + bundledResources().string() + "' '" + home_.string() +
+                        "' '" + remote.string() + "'";
+  for (const std::string& file : programFiles()) command += " '" + file + "'";
+  command += " 2>&1";
+  std::string output;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::array<char, 4096> buffer{};
+  while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
+  ASSERT_EQ(::pclose(pipe), 0) << output;
+  std::vector<std::string> observed;
+  for (const std::string& line : linesOf(output)) {
+    if (line.rfind("diagnostic ", 0) != 0) {
+      observed.push_back(line);
+      continue;
+    }
+    // Only the host's own notes: the server listening and stopping, and the quit.
+    const bool hostNote = line.find("tovi-script: websocket:") != std::string::npos ||
+                          line.find("tovi-script: host: quit_application") != std::string::npos;
+    EXPECT_TRUE(hostNote) << line;
+  }
+  const std::vector<std::string> expected = {"setup ready exit 0",
+                                             "ping ping 7 1",
+                                             "library 2 Alpha Beta",
+                                             "created create_channel Films now Alpha at 100",
+                                             "renamed Evening",
+                                             "second heard channels_changed:Films channels_changed:Evening",
+                                             "first heard 2",
+                                             "bad error : unknown message type",
+                                             "bad error : unknown message type",
+                                             "bad error nonsense: unknown message type",
+                                             "bad error rename_channel: no such channel",
+                                             "bad error create_channel: a channel needs a name",
+                                             "bad error create_channel: no item 999 in the library",
+                                             "bad error move_channel: the place is not a number",
+                                             "bad error delete_channel: no such channel",
+                                             "bad error play_channel: nothing on this channel",
+                                             "bad error set_loudness_target: the target is not a number",
+                                             "unchanged Evening 2 pushed 2",
+                                             "remote listening 1 clients 2",
+                                             "after close clients 1",
+                                             "exit 0"};
+  EXPECT_EQ(observed, expected) << output;
+}
 
 }  // namespace
 }  // namespace tovi::resources::testing

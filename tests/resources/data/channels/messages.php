@@ -22,6 +22,7 @@ unchanged Folder|Films|Morning 2
 deleted Folder|Morning
 schedule Morning 2026-03-02 A
 calendar 1 2026 2 3
+this month 1 1
 */
 $cinema_db = $data->fetch('cinema');
 $cinema_db->execute('DELETE FROM items');
@@ -84,3 +85,6 @@ $day = $ask(['type' => 'channel_schedule', 'id' => $news, 'date' => '2026-03-02'
 $object->log('schedule ' . $day['name'] . ' ' . $day['date'] . ' ' . $day['entries'][0]['title']);
 $month = $ask(['type' => 'tv_calendar', 'year' => 2026, 'month' => 2]);
 $object->log('calendar ' . $object->item_is_array($month['grid']['monthDays']) . ' ' . $month['grid']['setYear'] . ' ' . $month['grid']['setMonth'] . ' ' . $month['grid']['nextMonth']);
+$month = $ask(['type' => 'tv_calendar', 'year' => '', 'month' => 'May']);
+$current = $date->get_current_date();
+$object->log('this month ' . ($month['grid']['setYear'] == $current['year']) . ' ' . ($month['grid']['setMonth'] == $current['month']));
