@@ -173,6 +173,9 @@ class AudioNormalization {
       }
       return ['item' => $row['id'], 'audio_level' => $row['audio_level'], 'max_audio_level' => $row['max_audio_level'], 'audio_state' => '' . $row['audio_state'], 'volume' => $normalization->volume_for($row['id']), 'target' => $normalization->target()];
     });
+    $app->register('loudness_target', function($message) {
+      return ['target' => $normalization->target()];
+    });
     $app->register('set_loudness_target', function($message) {
       $result = $normalization->set_target($app->member_text($message, 'target'));
       if ($result == 1) {
