@@ -210,9 +210,9 @@ class RemoteControl {
     if (!($object->get_dict_value($reply, 'error') == NULL)) {
       return $reply;
     }
+    $audio_normalization->apply_to_player();
     $tab = $player->current();
     if ($object->item_is_object($tab)) {
-      $tab->set_volume($audio_normalization->volume_for($tuned['item_id']));
       $tab->set_time($tuned['position'] * 1000, 1);
     }
     return $tuned;
@@ -283,25 +283,48 @@ class App {
     $this->databases->open();
     $this->set_indexing(0);
     $live_indexing->offer_first_folders();
-    $this->follow_remote_setting();
+    $this->follow_handlers();
     $this->remote->apply();
     $this->reindex();
     return $this;
   }
 
-  /* A change of the remote-access setting starts the server at once. */
-  public function follow_remote_setting() {
+  /* What follows other handlers: a change of the remote-access setting starts the server at once, and
+     every video plays at the loudness target, scaled by the player's volume. */
+  public function follow_handlers() {
     $app = $this;
-    $store = $object->get_dict_value($this->handlers, 'set_remote_access');
-    if (!$object->item_is_object($store)) {
+    $this->after('set_remote_access', function() {
+      $app->remote->apply();
+    });
+    foreach (['play_item', 'set_volume', 'choose_screens'] as $type) {
+      $this->after($type, function() {
+        $audio_normalization->apply_to_player();
+      });
+    }
+    return 1;
+  }
+
+  /* Runs a function after the handler of a type (when there is one) has answered without an error. */
+  public function after($type, $then) {
+    $handler = $object->get_dict_value($this->handlers, $type);
+    if (!$object->item_is_object($handler)) {
       return 0;
     }
-    $this->register('set_remote_access', function($message) {
-      $answer = $store($message);
-      $app->remote->apply();
-      return $answer;
-    });
+    $this->register($type, $this->followed($handler, $then));
     return 1;
+  }
+
+  /* A handler and what follows it, made here so that each pair keeps its own variables. */
+  public function followed($handler, $then) {
+    return function($message) {
+      $answer = $handler($message);
+      if ($object->item_is_object($answer)) {
+        if ($object->get_dict_value($answer, 'error') == NULL) {
+          $then();
+        }
+      }
+      return $answer;
+    };
   }
 
   /* A new search of the media folders; the page hears the progress and then the new library. */

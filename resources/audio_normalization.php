@@ -156,6 +156,24 @@ class AudioNormalization {
     return $volume;
   }
 
+  /* Gives each of the player's videos the volume of its loudness, scaled by the player's volume. Done
+     as a video starts and when the user changes the volume, so a level never jumps by itself. */
+  public function apply_to_player() {
+    $tabs = $object->get_dict_value($player, 'tabs');
+    $paths = $object->get_dict_value($player, 'paths');
+    if ((!$object->item_is_array($tabs)) || (!$object->item_is_array($paths))) {
+      return 0;
+    }
+    $base = $object->get_dict_value($player, 'volume');
+    if ($base == NULL) {
+      $base = 100;
+    }
+    foreach ($tabs as $index => $tab) {
+      $tab->set_volume($math->round_number(($base * $this->volume_for($paths[$index])) / 100));
+    }
+    return $tabs->length;
+  }
+
   /* The page's and remote clients' messages about loudness. */
   public function register_messages($app) {
     $normalization = $this;
