@@ -1,7 +1,8 @@
 /* Run after the 14 files with the test's clip folder answering the picker: a loud and a quiet tone and a
    clip without audio. Indexing is followed by measuring: each item's levels are stored, the silent one
    is marked (its peak lies above its mean); the volume chosen brings the loud and the quiet tone to the target (the quiet one cannot be
-   raised past 100); a bad target or an unknown item is refused and changes nothing.
+   raised past 100); a bad target or an unknown item is refused and changes nothing. The player's
+   videos get their loudness volume scaled by the player's volume (a stand-in player here).
 expect:
 indexed 3
 measured 2 without audio 1
@@ -14,7 +15,28 @@ error the target is not a number
 error the target lies outside -60 to 0 dB
 target -30
 error no such item
+loud.mkv 7
+no audio.mkv 80
+quiet.mkv 71
 */
+class StandInTab {
+  public $name = '';
+
+  public function __construct($name) {
+    $this->name = $name;
+  }
+
+  public function set_volume($volume) {
+    $object->log($this->name . ' ' . $volume);
+  }
+}
+
+class StandInPlayer {
+  public $tabs = [];
+  public $paths = [];
+  public $volume = 80;
+}
+
 $live_indexing->choose_folder(function($path) {
   $cinema_indexing->index(function($summary) {
     $object->log('indexed ' . $summary['count']);
@@ -46,6 +68,12 @@ $live_indexing->choose_folder(function($path) {
       $object->log('target ' . $audio_normalization->target());
       $reply = $ask(['type' => 'loudness', 'item' => 'nothing.mkv']);
       $object->log($reply['type'] . ' ' . $reply['error']);
+      $player = new StandInPlayer();
+      foreach ($db->get_rows('SELECT path FROM items ORDER BY path') as $row) {
+        $player->tabs[] = new StandInTab($files->remove_path_component($row['path'])['last_component']);
+        $player->paths[] = $row['path'];
+      }
+      $audio_normalization->apply_to_player();
     });
   });
 });
