@@ -367,6 +367,11 @@ class App {
     $type = $this->member_text($message, 'type');
     $handler = $object->get_dict_value($this->handlers, $type);
     $reply = ['type' => 'error', 'error' => 'unknown message type'];
+    $problem = $this->problem_with($type, $message);
+    if ($object->strings->strlen($problem) > 0) {
+      $handler = 0;
+      $reply['error'] = $problem;
+    }
     if ($object->item_is_object($handler)) {
       $answer = $handler($message);
       if ($object->item_is_object($answer)) {
@@ -386,6 +391,36 @@ class App {
       $reply['request_id'] = $request_id;
     }
     return $reply;
+  }
+
+  /* Why a message cannot be carried out, checked before its handler runs: the player's numbers must be
+     numbers in their range (a remote client's "soon" must not seek to the start). The empty text when
+     nothing is wrong. */
+  public function problem_with($type, $message) {
+    if ($object->strings->compare($type, 'set_time') == 0) {
+      return $this->range_problem($message, 'time', 0, 'NULL');
+    }
+    if ($object->strings->compare($type, 'set_volume') == 0) {
+      return $this->range_problem($message, 'volume', 0, 100);
+    }
+    return '';
+  }
+
+  public function range_problem($message, $key, $lowest, $highest) {
+    $text = $object->strings->trim($this->member_text($message, $key));
+    if ($object->preg_match('^-?[0-9]+(\.[0-9]+)?([eE][-+]?[0-9]+)?$', $text) == 0) {
+      return $key . ' is not a number';
+    }
+    $value = $object->to_number($text);
+    if ($value < $lowest) {
+      return $key . ' is out of range';
+    }
+    if (!($highest == NULL)) {
+      if ($value > $highest) {
+        return $key . ' is out of range';
+      }
+    }
+    return '';
   }
 
   /* A member of a message as text; the empty text when the message has no such member. Looked up by
