@@ -165,18 +165,40 @@ class RemoteControl {
     return $this->connections->length;
   }
 
-  /* Tells the clients what a successful message changed. */
-  public function changed($type) {
+  /* Tells the clients what a successful message changed. The player carries out pausing, seeking and
+     the volume a moment later; what the handler answered is the state it is going to. */
+  public function changed($type, $answer) {
     if ($this->connections->length == 0) {
       return 0;
     }
     if ($this->listed($type, $this->player_changes) == 1) {
-      return $this->send_all(['type' => 'state', 'state' => $this->player_state()]);
+      $state = $this->player_state();
+      foreach (['paused', 'time', 'volume'] as $key) {
+        $value = $object->get_dict_value($answer, $key);
+        if ($this->present($value) == 1) {
+          $state[$key] = $value;
+        }
+      }
+      return $this->send_all(['type' => 'state', 'state' => $state]);
     }
     if ($this->listed($type, $this->channel_changes) == 1) {
       return $this->send_all(['type' => 'channels_changed', 'channels' => $television->guide($television->clock->now())]);
     }
     return 0;
+  }
+
+  /* 1 for a value a map really holds ("get_dict_value" answers the text NULL for a missing one). */
+  public function present($value) {
+    if ($object->item_is_object($value)) {
+      return 1;
+    }
+    if ($object->strings->strlen('' . $value) == 0) {
+      return 0;
+    }
+    if ($object->strings->compare('' . $value, 'NULL') == 0) {
+      return 0;
+    }
+    return 1;
   }
 
   public function player_state() {
@@ -211,6 +233,13 @@ class RemoteControl {
       return $reply;
     }
     $audio_normalization->apply_to_player();
+    /* Opening the video takes a moment: the place is taken again once it is open. */
+    $again = $television->tune($id, $television->clock->now());
+    if ($object->item_is_object($again)) {
+      if ($again['item_id'] == $tuned['item_id']) {
+        $tuned = $again;
+      }
+    }
     $tab = $player->current();
     if ($object->item_is_object($tab)) {
       $tab->set_time($tuned['position'] * 1000, 1);
@@ -380,7 +409,7 @@ class App {
       /* A handler that refuses answers with an error member; its reply says so in its type. */
       if ($object->get_dict_value($reply, 'error') == NULL) {
         $reply['type'] = $type;
-        $this->remote->changed($type);
+        $this->remote->changed($type, $reply);
       } else {
         $reply['type'] = 'error';
       }

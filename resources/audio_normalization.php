@@ -109,7 +109,8 @@ class AudioNormalization {
     foreach ($levels as $level) {
       $mean = $this->decibels($level['audio_level']);
       $peak = $this->decibels($level['max_audio_level']);
-      $db->execute('UPDATE items SET audio_level = ?, max_audio_level = ?, audio_state = ? WHERE id = ?', [$mean, $peak, 'measured', $level['id']]);
+      /* As texts: numbers would be bound as whole numbers. */
+      $db->execute('UPDATE items SET audio_level = ?, max_audio_level = ?, audio_state = ? WHERE id = ?', ['' . $mean, '' . $peak, 'measured', $level['id']]);
       $object->set_dict_value($heard, '' . $level['id'], 1);
       $measured++;
     }

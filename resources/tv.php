@@ -13,7 +13,7 @@ class WallClock {
 
   /* The time stamp (UTC) of whole seconds since 1970. */
   public function stamp_of($seconds) {
-    $whole = $seconds - ($seconds % 1);
+    $whole = $this->whole($seconds);
     $days = $this->divide($whole, 86400);
     $rest = $whole - ($days * 86400);
     $day = $this->civil_date($days);
@@ -41,8 +41,9 @@ class WallClock {
     return $year . '-' . $this->two($month) . '-' . $this->two($day);
   }
 
-  /* Now, in whole seconds. The date object tells whole days from a stamp to now; the last stamp that is
-     a full day before now is found by halving, and now is a day after it. */
+  /* Now, in seconds since 1970. The date object tells whole days from a stamp to now; the last stamp that
+     is a full day before now is found by halving, and now lies in the second a day after it: its middle
+     is answered, so that the clock is off by half a second at most. */
   public function now() {
     $midnight = $this->seconds_of($date->get_date('yyyy-MM-dd HH:mm:ss Z'));
     $low = $midnight - 90000;
@@ -55,7 +56,7 @@ class WallClock {
         $high = $middle;
       }
     }
-    return $low + 86400;
+    return $low + 86400 + (1 / 2);
   }
 
   /* The local time zone's distance from UTC in seconds, as of today. */
@@ -81,7 +82,7 @@ class WallClock {
   /* The local clock time HH:mm of a moment. */
   public function local_time($seconds, $offset) {
     $local = $seconds + $offset;
-    $whole = $local - ($local % 1);
+    $whole = $this->whole($local);
     $of_day = $whole % 86400;
     if ($of_day < 0) {
       $of_day = $of_day + 86400;
@@ -92,11 +93,26 @@ class WallClock {
   /* The local date yyyy-MM-dd of a moment. */
   public function local_date($seconds, $offset) {
     $local = $seconds + $offset;
-    $whole = $local - ($local % 1);
+    $whole = $this->whole($local);
     return $this->civil_date($this->divide($whole, 86400));
   }
 
-  /* Whole-number division rounding down, on doubles (the math object works in 32 bits). */
+  /* The whole number at or below a value ("%" and the math object cut to whole numbers first; "%" by a
+     number far beyond any time keeps the whole part). */
+  public function whole($value) {
+    $cut = $value % 4000000000000;
+    if ($cut > $value) {
+      return $cut - 1;
+    }
+    return $cut;
+  }
+
+  /* The remainder of a division that keeps fractions: where a moment lies in a cycle of seconds. */
+  public function remainder($a, $b) {
+    return $a - ($b * $this->whole($a / $b));
+  }
+
+  /* Whole-number division rounding down, for whole numbers. */
   public function divide($a, $b) {
     $rest = $a % $b;
     if ($rest < 0) {
@@ -320,7 +336,7 @@ class Television {
     if ($elapsed < 0) {
       return 'NULL';
     }
-    $into = $elapsed % $cycle;
+    $into = $this->clock->remainder($elapsed, $cycle);
     $index = 0;
     foreach ($items as $item) {
       if ($into < $item['duration']) {

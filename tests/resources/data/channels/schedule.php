@@ -3,6 +3,7 @@
    before the start nothing, at the turn from one item to the next, past the end of the list (it starts
    again), and across midnight; a day's schedule begins with the item running at midnight and ends with
    the one running when the day ends; in a zone where the day begins before the channel, with its start.
+   Durations with fractions of a second add up exactly.
 expect:
 -10 off air
 0 A 0 B
@@ -20,6 +21,8 @@ A 01:30 02:00 2026-03-02
 last B 23:00 00:00 2026-03-02
 kolkata A 03:30 04:00 2026-03-02
 tune A 900
+fractions 121 P 0.25 Q
+fractions 211 P 90.25 Q
 */
 $cinema_db = $data->fetch('cinema');
 $cinema_db->execute('DELETE FROM items');
@@ -54,3 +57,15 @@ $entry = $kolkata['entries'][0];
 $object->log('kolkata ' . $entry['title'] . ' ' . $entry['start'] . ' ' . $entry['end'] . ' ' . $entry['day']);
 $tuned = $television->tune($channel['id'], $start + 7200);
 $object->log('tune ' . $tuned['title'] . ' ' . $tuned['position']);
+$fractions = [];
+foreach (['P' => (181 / 2), 'Q' => (121 / 4)] as $title => $length) {
+  $cinema_db->execute('INSERT INTO items (path, title, duration) VALUES (?, ?, ?)', ['/films/' . $title . '.mkv', $title, '' . $length]);
+  $fractions[] = $cinema_db->last_insert_id();
+}
+$short = $television->create('Shorts', $fractions, '', $start);
+$short_items = $television->items_of($short);
+foreach ([121, 211] as $offset) {
+  $on = $television->on_air($short, $short_items, $start + $offset);
+  $pair = $television->following($short_items, $on, $on['ends_at'] + 1, 2);
+  $object->log('fractions ' . $offset . ' ' . $on['item']['title'] . ' ' . $on['position'] . ' ' . $pair[1]['item']['title']);
+}

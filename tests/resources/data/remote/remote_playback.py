@@ -2,7 +2,8 @@
 with a headless window. A first run indexes the test's clips (a short and a long one) and switches
 remote access on; in the second, the client makes a channel of both that began so long ago that the
 long one is on, tunes in (it must play the long clip from the broadcast's place), pauses, seeks, sets
-the volume and plays again, and hears the player's state pushed after each. Prints one line per
+the volume, plays again and closes the player, and hears the player's state pushed after each; a seek
+to a time that is not a number is refused and changes nothing. Prints one line per
 observation, the run's exit code and its diagnostics.
 
 usage: remote_playback.py TOVI_SCRIPT RESOURCES DATA_HOME FIXTURES_DIR CLIPS FILE...
@@ -73,9 +74,11 @@ async def session(port):
     await reply_to(ws, {"type": "pause"}, pushed)
     state = await pushed_state(ws, pushed)
     lines.append(f"pushed paused {state['paused']}")
+    state = await state_when(ws, pushed, lambda s: int(s["paused"]) == 1)
+    lines.append(f"paused {state['paused']}")
     await reply_to(ws, {"type": "set_time", "time": 2}, pushed)
     state = await pushed_state(ws, pushed)
-    lines.append(f"pushed after seek paused {state['paused']}")
+    lines.append(f"pushed after seek time {state['time']}")
     state = await state_when(ws, pushed, lambda s: near(s["time"], 2, 0.5))
     lines.append(f"seeked near 2 {near(state['time'], 2, 0.5)}")
     await reply_to(ws, {"type": "set_volume", "volume": 40}, pushed)
@@ -88,6 +91,11 @@ async def session(port):
     lines.append(f"moves on {float(state['time']) > 2.5}")
     reply = await reply_to(ws, {"type": "set_time", "time": "soon"}, pushed)
     lines.append(f"bad seek {reply['type']} {reply.get('error', '')}")
+    state = await reply_to(ws, {"type": "player_state"}, pushed)
+    lines.append(f"still moving on {float(state['time']) > 2.5}")
+    await reply_to(ws, {"type": "close_player"}, pushed)
+    state = await pushed_state(ws, pushed)
+    lines.append(f"pushed closed screens {state['screens']}")
     await stop(ws, lines)
     return lines
 
