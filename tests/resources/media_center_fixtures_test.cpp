@@ -101,6 +101,34 @@ INSTANTIATE_TEST_SUITE_P(Programs, Loudness,
                          ::testing::ValuesIn(tovi::testing::fixtureNames(kData / "loudness")),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
+// Runs a remote session's Python script and gives the lines it printed. The run's diagnostics may only
+// be the host's own notes (the server listening and stopping, the quit, what a setup run sent to the
+// absent page and the picker's answers) and the video decoder's complaints while seeking and closing.
+std::vector<std::string> sessionLines(const std::string& command) {
+  std::string output;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return {"could not start " + command};
+  std::array<char, 4096> buffer{};
+  while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
+  const int status = ::pclose(pipe);
+  EXPECT_EQ(status, 0) << output;
+  std::vector<std::string> observed;
+  for (const std::string& line : linesOf(output)) {
+    if (line.rfind("diagnostic ", 0) != 0) {
+      observed.push_back(line);
+      continue;
+    }
+    const bool hostNote =
+        line.find("tovi-script: websocket:") != std::string::npos ||
+        line.find("tovi-script: host: quit_application") != std::string::npos ||
+        line.find("tovi-script: host: send app.receive_messages(data) ") != std::string::npos ||
+        line.find("tovi-script: host: picker for folders") != std::string::npos ||
+        line.rfind("diagnostic [h264 @ ", 0) == 0;
+    EXPECT_TRUE(hostNote) << line << "\n" << output;
+  }
+  return observed;
+}
+
 // Remote control as a client that is not ours sees it: remote access switched on in the settings starts
 // the server on loopback; requests are answered, changes pushed to every client, bad requests refused.
 TEST_F(MediaCenterFixture, RemoteClientsDriveTheProgramThroughItsProtocol) {
@@ -109,24 +137,7 @@ TEST_F(MediaCenterFixture, RemoteClientsDriveTheProgramThroughItsProtocol) {
                         TOVI_SCRIPT_BINARY + " '" + bundledResources().string() + "' '" + home_.string() +
                         "' '" + remote.string() + "'";
   for (const std::string& file : programFiles()) command += " '" + file + "'";
-  command += " 2>&1";
-  std::string output;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::array<char, 4096> buffer{};
-  while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
-  ASSERT_EQ(::pclose(pipe), 0) << output;
-  std::vector<std::string> observed;
-  for (const std::string& line : linesOf(output)) {
-    if (line.rfind("diagnostic ", 0) != 0) {
-      observed.push_back(line);
-      continue;
-    }
-    // Only the host's own notes: the server listening and stopping, and the quit.
-    const bool hostNote = line.find("tovi-script: websocket:") != std::string::npos ||
-                          line.find("tovi-script: host: quit_application") != std::string::npos;
-    EXPECT_TRUE(hostNote) << line;
-  }
+  const std::vector<std::string> observed = sessionLines(command + " 2>&1");
   const std::vector<std::string> expected = {"setup ready exit 0",
                                              "ping ping 7 1",
                                              "library 2 Alpha Beta",
@@ -152,7 +163,7 @@ TEST_F(MediaCenterFixture, RemoteClientsDriveTheProgramThroughItsProtocol) {
                                              "remote listening 1 clients 2",
                                              "after close clients 1",
                                              "exit 0"};
-  EXPECT_EQ(observed, expected) << output;
+  EXPECT_EQ(observed, expected);
 }
 
 }  // namespace

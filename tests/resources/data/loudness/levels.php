@@ -10,14 +10,14 @@ loud.mkv measured -9 1 18
 no audio.mkv none  100
 quiet.mkv measured -29 1 100
 target -30
-loud 9 quiet 89 silent 100
+loud 9 at target 1 quiet at target 1 silent 100
 error the target is not a number
 error the target lies outside -60 to 0 dB
 target -30
 error no such item
-loud.mkv 7
-no audio.mkv 80
-quiet.mkv 71
+loud.mkv 7 scaled 1
+no audio.mkv 80 scaled 1
+quiet.mkv scaled 1
 */
 class StandInTab {
   public $name = '';
@@ -26,8 +26,18 @@ class StandInTab {
     $this->name = $name;
   }
 
+  public $expected = 0;
+
   public function set_volume($volume) {
-    $object->log($this->name . ' ' . $volume);
+    $shown = $this->name;
+    /* The quiet tone's volume depends on its exact level; the others are fixed. */
+    if ($object->strings->compare($this->name, 'quiet.mkv') == 1) {
+      $shown = $shown . ' ' . $volume;
+    }
+    if ($object->strings->compare($this->name, 'quiet.mkv') == (-1)) {
+      $shown = $shown . ' ' . $volume;
+    }
+    $object->log($shown . ' scaled ' . ($volume == $this->expected));
   }
 }
 
@@ -60,7 +70,14 @@ $live_indexing->choose_folder(function($path) {
       $volume = function($name) {
         return $ask(['type' => 'loudness', 'item' => $object->get_dict_value($ids, $name)])['volume'];
       };
-      $object->log('loud ' . $volume('loud.mkv') . ' quiet ' . $volume('quiet.mkv') . ' silent ' . $volume('no audio.mkv'));
+      /* Played at that volume, the item's level lies within half a decibel of the target: its amplitude
+         times the volume's is the target's. */
+      $at_target = function($name) {
+        $reply = $ask(['type' => 'loudness', 'item' => $object->get_dict_value($ids, $name)]);
+        $ratio = ($math->pow(10, ($reply['audio_level'] - $reply['target']) / 20) * $reply['volume']) / 100;
+        return ($ratio > (944 / 1000)) && ($ratio < (1059 / 1000));
+      };
+      $object->log('loud ' . $volume('loud.mkv') . ' at target ' . $at_target('loud.mkv') . ' quiet at target ' . $at_target('quiet.mkv') . ' silent ' . $volume('no audio.mkv'));
       foreach (['loud', '5'] as $bad) {
         $reply = $ask(['type' => 'set_loudness_target', 'target' => $bad]);
         $object->log($reply['type'] . ' ' . $reply['error']);
@@ -70,7 +87,9 @@ $live_indexing->choose_folder(function($path) {
       $object->log($reply['type'] . ' ' . $reply['error']);
       $player = new StandInPlayer();
       foreach ($db->get_rows('SELECT path FROM items ORDER BY path') as $row) {
-        $player->tabs[] = new StandInTab($files->remove_path_component($row['path'])['last_component']);
+        $tab = new StandInTab($files->remove_path_component($row['path'])['last_component']);
+        $tab->expected = $math->round_number((80 * $audio_normalization->volume_for($row['path'])) / 100);
+        $player->tabs[] = $tab;
         $player->paths[] = $row['path'];
       }
       $audio_normalization->apply_to_player();
