@@ -166,5 +166,25 @@ TEST_F(MediaCenterFixture, RemoteClientsDriveTheProgramThroughItsProtocol) {
   EXPECT_EQ(observed, expected);
 }
 
+// The TV guide of the bundled page in a bare WebKitGTK view on the test display, given replies as the
+// scripts send them: names and titles from data show as text, the month has its days with today
+// marked, a day's schedule shows the entry begun the day before with its date, and a refused request
+// shows its error. The screenshot goes to the test's output folder.
+TEST_F(MediaCenterFixture, TheGuideShowsChannelsScheduleAndCalendar) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the page needs a display: run under scripts/with_display.sh";
+  const std::filesystem::path screenshots = std::filesystem::path(TOVI_TEST_OUTPUT_DIR) / "page";
+  std::filesystem::create_directories(screenshots);
+  const std::string command = "/usr/bin/python3 '" + (kData / "page" / "guide_probe.py").string() + "' '" +
+                              (bundledResources() / "index_output.html").string() + "' '" +
+                              (screenshots / "guide.png").string() + "' 2>&1";
+  const std::vector<std::string> lines = sessionLines(command);
+  const std::vector<std::string> expected = {
+      R"({"shown":true,"channels":["<img src=x onerror=alert(1)>","Shorts"],"now":["20:00 Colour Bars","Off air"],)"
+      R"("images":0,"bold":0,"days":31,"weekdays":7,"today":"16","schedule":["2026-12-15 23:45–00:15Colour Bars",)"
+      R"("00:15–01:15<b>Test</b>"],"error":"no such channel"})"};
+  EXPECT_EQ(lines, expected);
+  EXPECT_TRUE(std::filesystem::exists(screenshots / "guide.png"));
+}
+
 }  // namespace
 }  // namespace tovi::resources::testing
