@@ -90,7 +90,8 @@ class CinemaIndexing {
     return $row['n'];
   }
 
-  /* Brings the catalogue in line with the found items in one transaction. */
+  /* Brings the catalogue in line with the found items in one transaction. Durations are bound as texts:
+     numbers bind as whole numbers, and the schedule of a channel needs their fractions. */
   public function store($items) {
     $db = $data->fetch('cinema');
     /* Rows by path, and the paths in a list: maps filled with set_dict_value are not walked by foreach. */
@@ -114,10 +115,10 @@ class CinemaIndexing {
         $object->set_dict_value($seen, $path, 1);
         $row = $object->get_dict_value($known, $path);
         if (!$object->item_is_object($row)) {
-          $db->execute('INSERT INTO items (path, title, duration, width, height, codecs, file_size, modified_at, added_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, datetime(?))', [$path, $facts['title'], $facts['duration'], $facts['width'], $facts['height'], $facts['codecs'], $facts['file_size'], $facts['modified_at'], 'now']);
+          $db->execute('INSERT INTO items (path, title, duration, width, height, codecs, file_size, modified_at, added_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, datetime(?))', [$path, $facts['title'], '' . $facts['duration'], $facts['width'], $facts['height'], $facts['codecs'], $facts['file_size'], $facts['modified_at'], 'now']);
           $added++;
         } else if ($this->unchanged($row, $facts) == 0) {
-          $db->execute('UPDATE items SET title = ?, duration = ?, width = ?, height = ?, codecs = ?, file_size = ?, modified_at = ? WHERE path = ?', [$facts['title'], $facts['duration'], $facts['width'], $facts['height'], $facts['codecs'], $facts['file_size'], $facts['modified_at'], $path]);
+          $db->execute('UPDATE items SET title = ?, duration = ?, width = ?, height = ?, codecs = ?, file_size = ?, modified_at = ? WHERE path = ?', [$facts['title'], '' . $facts['duration'], $facts['width'], $facts['height'], $facts['codecs'], $facts['file_size'], $facts['modified_at'], $path]);
           $changed++;
         }
       }

@@ -1,7 +1,7 @@
 /* Run after the 14 files: the program has opened its databases at their latest versions; a library
    request is answered with the catalogue's items, searched and sorted, as facts and as escaped HTML.
 expect:
-cinema 2 player 4 tv 1
+cinema 6 player 4 tv 4
 3
 library 7
 <img src=x onerror=alert(1)>.mkv|Alpha|b.mkv

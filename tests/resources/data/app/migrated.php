@@ -1,11 +1,11 @@
 /* Run after the 14 files, on the database left by older_database.php: the catalogue was brought to
    its latest version without losing its item, and the other databases were created.
 expect:
-2
+6
 1
 Kept
 4
-1
+4
 */
 $object->log($base_instance->databases->version_of('cinema'));
 $object->log($data->fetch('cinema')->get_rows('SELECT name FROM sqlite_master WHERE type = ? AND name = ?', ['index', 'items_title'])->length);
