@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "script_tool.h"
 #include "support/script_fixtures.h"
@@ -162,6 +163,44 @@ TEST_F(MediaCenterFixture, RemoteClientsDriveTheProgramThroughItsProtocol) {
                                              "unchanged Evening 2 pushed 2",
                                              "remote listening 1 clients 2",
                                              "after close clients 1",
+                                             "exit 0"};
+  EXPECT_EQ(observed, expected);
+}
+
+// Playback driven over the remote protocol in a headless window with libvlc: tuning in to a channel
+// plays the item on air from the broadcast's place; pause, seek, volume, play and close act and are
+// pushed back; a seek to a time that is not a number is refused and changes nothing.
+TEST_F(MediaCenterFixture, RemoteClientsTuneInAndDriveThePlayer) {
+  const std::filesystem::path remote = kData / "remote";
+  const std::filesystem::path clips = home_ / "clips";
+  std::filesystem::create_directories(clips);
+  for (const auto& [name, seconds] : {std::pair{"short.mp4", "4"}, std::pair{"long.mp4", "30"}}) {
+    const std::string make =
+        "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=160x90:rate=25:duration=" +
+        std::string(seconds) + " -f lavfi -i sine=frequency=440:duration=" + seconds +
+        " -c:v libx264 -pix_fmt yuv420p -c:a aac '" + (clips / name).string() + "'";
+    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+  }
+  std::string command = "/usr/bin/python3 '" + (remote / "remote_playback.py").string() + "' " +
+                        TOVI_SCRIPT_BINARY + " '" + bundledResources().string() + "' '" + home_.string() +
+                        "' '" + remote.string() + "' '" + clips.string() + "'";
+  for (const std::string& file : programFiles()) command += " '" + file + "'";
+  const std::vector<std::string> observed = sessionLines(command + " 2>&1");
+  const std::vector<std::string> expected = {"setup indexed 2 exit 0",
+                                             "library short.mp4 long.mp4",
+                                             "tuned long.mp4 near the broadcast True",
+                                             "pushed playing long.mp4",
+                                             "plays at the broadcast's place True paused 0",
+                                             "pushed paused 1",
+                                             "paused 1",
+                                             "pushed after seek time 2",
+                                             "seeked near 2 True",
+                                             "pushed volume 40",
+                                             "pushed playing again paused 0",
+                                             "moves on True",
+                                             "bad seek error time is not a number",
+                                             "still moving on True",
+                                             "pushed closed screens 0",
                                              "exit 0"};
   EXPECT_EQ(observed, expected);
 }
