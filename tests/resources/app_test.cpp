@@ -38,8 +38,8 @@ class FreshDataFolder : public ::testing::Test {
   }
 
   // Runs the program and then a fixture, which must print its expected lines. Without a page, what
-  // the program sends to it (and the picker's answers) come as the host's notes on standard error;
-  // `hostNotes` allows those.
+  // the program sends to it (and the picker's answers, the server's and the quit) come as the host's
+  // notes on standard error; `hostNotes` allows those.
   void expectFixtureAfterProgram(const std::string& name, bool withProgram = true,
                                  const std::vector<std::string>& options = {}, bool hostNotes = false) const {
     const std::filesystem::path fixture = kFixtures / (name + ".php");
@@ -56,7 +56,9 @@ class FreshDataFolder : public ::testing::Test {
     }
     for (const std::string& line : linesOf(outcome.errors)) {
       const bool note = line.rfind("tovi-script: host: send app.receive_messages(data) ", 0) == 0 ||
-                        line.rfind("tovi-script: host: picker for folders", 0) == 0;
+                        line.rfind("tovi-script: host: picker for folders", 0) == 0 ||
+                        line.rfind("tovi-script: host: quit_application", 0) == 0 ||
+                        line.rfind("tovi-script: websocket: ", 0) == 0;
       EXPECT_TRUE(note) << name << ": " << line;
     }
   }
@@ -87,7 +89,8 @@ TEST_F(FreshDataFolder, KeepsValidDisplaySettings) {
 }
 
 TEST_F(FreshDataFolder, StoresRemoteAccessSettings) {
-  expectFixtureAfterProgram("remote_settings");
+  // Turning remote access on starts the server, which the host notes.
+  expectFixtureAfterProgram("remote_settings", true, {}, true);
 }
 
 // The demo clips of scripts/run.sh, made once for this test program by the same script.
@@ -156,7 +159,9 @@ TEST_F(FreshDataFolder, PlaysLibraryItemsInMediaTabs) {
     for (const std::string& line : linesOf(outcome.errors)) {
       if (line.rfind("tovi-script: ", 0) != 0) continue;
       const bool note = line.rfind("tovi-script: host: send app.receive_messages(data) ", 0) == 0 ||
-                        line.rfind("tovi-script: host: picker for folders", 0) == 0;
+                        line.rfind("tovi-script: host: picker for folders", 0) == 0 ||
+                        line.rfind("tovi-script: host: quit_application", 0) == 0 ||
+                        line.rfind("tovi-script: websocket: ", 0) == 0;
       EXPECT_TRUE(note) << name << ": " << line;
     }
   }
