@@ -14,6 +14,7 @@
 #include "interpreter/native_global.h"
 #include "layout/content_layout.h"
 #include "library/desktop_host.h"
+#include "library/window_host.h"
 #include "platform/activity_monitor.h"
 #include "platform/main_queue.h"
 #include "platform/media_player.h"
@@ -27,8 +28,14 @@ struct MediaServices {
   platform::ActivityMonitor* monitor = nullptr;  // may be null
   std::shared_ptr<library::DesktopHost> desktop;
   std::function<std::unique_ptr<platform::MediaPlayer>()> makePlayer;
-  // Main thread: the video view a new tab's player draws into.
+  // Main thread: the video view that paints a new tab's player in its box's video view (the tree view).
+  // Preferred to makeVideoView when given.
+  std::function<std::shared_ptr<platform::VideoView>(std::shared_ptr<platform::View> boxView)>
+      makeVideoViewOn;
+  // Main thread: a video view of its own for a new tab's player, when makeVideoViewOn is not given.
   std::function<std::shared_ptr<platform::VideoView>()> makeVideoView;
+  // Extra windows for "extend_to_window"; null: none.
+  std::shared_ptr<library::WindowHost> window;
   // Main thread: the content layout of the window, or null while there is none.
   std::function<std::shared_ptr<layout::ContentLayout>()> contentLayout;
 };

@@ -134,19 +134,25 @@ int runRun(const CommandContext& context) {
   // "media" makes tabs playing through libvlc into headless video views (--audio-output picks the sound).
   for (interpreter::NativeGlobal& global : options.nativeGlobals) {
     if (global.name != "media") continue;
-    global.factory = [contentLayout, desktop = host.desktop](interpreter::PHPInterpretation& interpretation) {
+    global.factory = [contentLayout, desktop = host.desktop,
+                      window = host.window](interpreter::PHPInterpretation& interpretation) {
       platform::MainQueue* mainQueue = interpretation.mainQueue();
-      return media::mediaGlobal({.mainQueue = mainQueue,
-                                 .monitor = interpretation.monitor(),
-                                 .desktop = desktop,
-                                 .makePlayer = [mainQueue]() -> std::unique_ptr<platform::MediaPlayer> {
-                                   return platform::VlcMediaPlayer::create(*mainQueue);
-                                 },
-                                 .makeVideoView = [mainQueue]() -> std::shared_ptr<platform::VideoView> {
-                                   return platform::RecordingVideoView::create(*mainQueue);
-                                 },
-                                 .contentLayout = [contentLayout] { return *contentLayout; }})(
-          interpretation);
+      return media::mediaGlobal(
+          {.mainQueue = mainQueue,
+           .monitor = interpretation.monitor(),
+           .desktop = desktop,
+           .makePlayer = [mainQueue]() -> std::unique_ptr<platform::MediaPlayer> {
+             return platform::VlcMediaPlayer::create(*mainQueue);
+           },
+           .makeVideoViewOn =
+               [mainQueue](std::shared_ptr<platform::View> boxView) -> std::shared_ptr<platform::VideoView> {
+             return platform::RecordingVideoView::create(*mainQueue, std::move(boxView));
+           },
+           .makeVideoView = [mainQueue]() -> std::shared_ptr<platform::VideoView> {
+             return platform::RecordingVideoView::create(*mainQueue);
+           },
+           .window = window,
+           .contentLayout = [contentLayout] { return *contentLayout; }})(interpretation);
     };
   }
 #endif
