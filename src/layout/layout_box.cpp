@@ -661,7 +661,9 @@ void LayoutBox::fillView() {
                       std::shared_ptr<LayoutBox> box = weak.lock();
                       if (!box || box->parent == nullptr) return;
                       for (const std::shared_ptr<LayoutBox>& sibling : box->parent->children) {
-                        if (sibling != box && sibling->mainView) sibling->mainView->setAlpha(0);
+                        // A view in a window of its own is not hidden behind this one.
+                        if (sibling != box && sibling->mainView && !sibling->viewDetached)
+                          sibling->mainView->setAlpha(0);
                       }
                     }},
                     {});
