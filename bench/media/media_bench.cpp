@@ -1,7 +1,7 @@
 // Playback figures: frames delivered per second at 1080p60 headless and at 1080p30 into the GTK view of
 // a mapped window (under Xvfb), with the frames lost (libvlc's counts and the sink's), CPU time per frame
 // beside the ffmpeg program decoding the same file, the time from play to the first painted frame, and the
-// sync offset of two tabs over 10 runs.
+// sync offset of two tabs over 10 runs, and media tab calls per second from a script loop.
 
 #include <gtk/gtk.h>
 #include <sys/resource.h>
@@ -27,6 +27,7 @@
 #include "platform/recording_video_view.h"
 #include "platform/run_loop_main_queue.h"
 #include "platform/vlc/vlc_media_player.h"
+#include "script_call_rate.h"
 
 using namespace std::chrono_literals;
 using namespace tovi;
@@ -233,6 +234,10 @@ void syncFigures(const std::filesystem::path& file, int runs) {
 // With a file argument, only that file's playback figures (frames counted from its length at 60 or 30 fps).
 int main(int argc, char** argv) {
   platform::setPlayerCommandLineOptions({"--aout=dummy"});
+  if (argc > 2 && std::string(argv[1]) == "--script-calls") {
+    scriptCallFigures(argv[2]);
+    return 0;
+  }
   if (argc > 1) {
     headlessFigures(argv[1], 600);
     displayFigures(argv[1], 300);
@@ -248,6 +253,7 @@ int main(int argc, char** argv) {
   headlessFigures(folder / "p60.mp4", 600);
   displayFigures(folder / "p30.mp4", 300);
   syncFigures(folder / "sync20.mp4", 10);
+  scriptCallFigures(folder / "sync20.mp4");
   std::filesystem::remove_all(folder);
   return 0;
 }

@@ -26,6 +26,7 @@ void useContentLayoutWithMedia(host::AppOptions& options) {
                          std::shared_ptr<platform::View> treeView) -> std::shared_ptr<platform::VideoView> {
                     return platform::GtkVideoView::create(mainQueue, std::move(treeView));
                   },
+                  .window = services.window,
                   .contentLayout = [contentLayout] { return *contentLayout; }});
   };
 }

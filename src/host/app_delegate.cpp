@@ -87,6 +87,11 @@ class AppDelegate::Host final : public library::WindowHost, public library::Page
     });
   }
 
+  bool addNewWindow(PHPInterpretation& /*interpretation*/, std::shared_ptr<platform::View> view) override {
+    onMain([view = std::move(view)](AppDelegate& app) mutable { app.addNewWindow(std::move(view)); });
+    return true;
+  }
+
   void send(PHPInterpretation& /*interpretation*/, const std::string& name, const PlainData& data,
             Ref<values::PHPScriptFunction> callback) override {
     onMain([name, data, callback = std::move(callback)](AppDelegate& app) mutable {

@@ -504,6 +504,7 @@ std::shared_ptr<View> LayoutBox::make() {
 void LayoutBox::applyFrames() {
   resetCalculatedValues();
   const Rect frame = getResultValues(true);
+  if (viewDetached) return;
   if (mainView) mainView->setFrame(viewFrame(scrollView ? atOrigin(frame) : frame));
   if (scrollView) {
     calculatedHeight = -1;
@@ -534,7 +535,7 @@ void LayoutBox::collectAnimationFrames() {
     box->resetCalculatedValues();
     const Rect frame = box->getResultValues(true);
     box->animationRects.assign(1, box->scrollView ? atOrigin(frame) : frame);
-    box->animationViews.assign(1, box->mainView);
+    box->animationViews.assign(1, box->viewDetached ? nullptr : box->mainView);
     for (auto it = box->children.rbegin(); it != box->children.rend(); ++it) pending.push_back(it->get());
   }
   // Reversed, the walk reaches every box after its whole subtree: each appends its children's
@@ -647,7 +648,7 @@ void LayoutBox::fadeSwitch(const LayoutBox* /*other*/) {
 }
 
 void LayoutBox::fillView() {
-  if (parent == nullptr) return;
+  if (parent == nullptr || viewDetached) return;
   setBox({{"set_rectangle", {0, 0, 0, 0}}, {"rectangle_type", {0, 0, 0, 0}}});
   if (mainView && mainView->superview() != nullptr) mainView->superview()->addSubview(mainView);
   if (ContentLayout* layout = contentLayout->owner) layout->setWebViewAbove();
@@ -660,7 +661,9 @@ void LayoutBox::fillView() {
                       std::shared_ptr<LayoutBox> box = weak.lock();
                       if (!box || box->parent == nullptr) return;
                       for (const std::shared_ptr<LayoutBox>& sibling : box->parent->children) {
-                        if (sibling != box && sibling->mainView) sibling->mainView->setAlpha(0);
+                        // A view in a window of its own is not hidden behind this one.
+                        if (sibling != box && sibling->mainView && !sibling->viewDetached)
+                          sibling->mainView->setAlpha(0);
                       }
                     }},
                     {});

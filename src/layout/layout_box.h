@@ -105,6 +105,9 @@ class LayoutBox : public std::enable_shared_from_this<LayoutBox> {
   std::vector<Rect> animationRects;
   std::vector<std::weak_ptr<LayoutBox>> animationLayoutBoxes;
   bool isAnimated = false;
+  // The box's view was taken to a window of its own, which decides its frame: recalculations, their
+  // animations and fillView leave it alone (fades still reach it).
+  bool viewDetached = false;
 
   // Resets the box to its defaults (lists and text kept), then applies the keys present.
   void setBox(const PlainData& definition);

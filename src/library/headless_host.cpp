@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "interpreter/interpretation.h"
+#include "platform/main_queue.h"
 #include "values/text.h"
 
 namespace tovi::library {
@@ -47,6 +48,33 @@ values::Value HeadlessHost::getLayout(PHPInterpretation& interpretation) {
 
 void HeadlessHost::enterFullscreen(PHPInterpretation& interpretation) {
   interpretation.diagnostic("host: enter_fullscreen (no window)");
+}
+
+bool HeadlessHost::addNewWindow(PHPInterpretation& interpretation, std::shared_ptr<platform::View> view) {
+  platform::MainQueue* mainQueue = interpretation.mainQueue();
+  if (!view || mainQueue == nullptr) return false;
+  // Weak: the views belong to their owners and to the view system that made them.
+  std::weak_ptr<platform::View> weak = view;
+  {
+    std::lock_guard lock(mutex_);
+    extraWindows_.push_back(weak);
+  }
+  mainQueue->post([weak] {
+    std::shared_ptr<platform::View> view = weak.lock();
+    if (!view) return;
+    view->removeFromSuperview();
+    view->setFrame({0, 0, kExtraWindowSize, kExtraWindowSize});
+  });
+  return true;
+}
+
+std::vector<std::shared_ptr<platform::View>> HeadlessHost::extraWindowViews() {
+  std::vector<std::shared_ptr<platform::View>> views;
+  std::lock_guard lock(mutex_);
+  for (const std::weak_ptr<platform::View>& window : extraWindows_) {
+    if (std::shared_ptr<platform::View> view = window.lock()) views.push_back(std::move(view));
+  }
+  return views;
 }
 
 void HeadlessHost::quitApplication(PHPInterpretation& interpretation) {

@@ -4,8 +4,8 @@
 // interpretation is at hand) and answered as a host without those would: "get_layout" gives the text
 // "NULL", "send" never calls its callback (no page answers), "set_ws_server" goes to the servers
 // given at start (or gives one that listens nowhere), "quit_application" closes the interpretation's
-// server so the run can end. Open panels are answered with the paths given at start, in order; with none left
-// a panel counts as cancelled.
+// server so the run can end; extra windows are only recorded. Open panels are answered with the paths given
+// at start, in order; with none left a panel counts as cancelled.
 
 #include <deque>
 #include <functional>
@@ -32,6 +32,8 @@ struct HeadlessHostOptions {
   std::function<void(std::string_view line)> diagnosticSink;
 };
 
+inline constexpr double kExtraWindowSize = 350;
+
 class HeadlessHost final : public WindowHost, public PageHost, public WebSocketServers, public DesktopHost {
  public:
   explicit HeadlessHost(HeadlessHostOptions options = {});
@@ -42,6 +44,12 @@ class HeadlessHost final : public WindowHost, public PageHost, public WebSocketS
   values::Value getLayout(interpreter::PHPInterpretation& interpretation) override;
   void enterFullscreen(interpreter::PHPInterpretation& interpretation) override;
   void quitApplication(interpreter::PHPInterpretation& interpretation) override;
+  // A recorded window: on the main thread the view leaves its superview and takes the window's
+  // 350 x 350 frame; it stays in the record while it lives.
+  bool addNewWindow(interpreter::PHPInterpretation& interpretation,
+                    std::shared_ptr<platform::View> view) override;
+  // The views of the recorded windows that still live, oldest first.
+  std::vector<std::shared_ptr<platform::View>> extraWindowViews();
 
   void send(interpreter::PHPInterpretation& interpretation, const std::string& name,
             const values::PlainData& values, values::Ref<values::PHPScriptFunction> callback) override;
@@ -65,6 +73,7 @@ class HeadlessHost final : public WindowHost, public PageHost, public WebSocketS
   std::mutex mutex_;
   // -- protected by mutex_
   std::deque<std::string> picks_;
+  std::vector<std::weak_ptr<platform::View>> extraWindows_;
   std::vector<std::pair<const interpreter::PHPInterpretation*, std::weak_ptr<WebSocketServerHandle>>>
       servers_;
 };

@@ -4,6 +4,9 @@
 // arrive on workers of the interpretation queue, and an implementation moves user-interface work to
 // the main thread itself without waiting for it.
 
+#include <memory>
+
+#include "platform/views.h"
 #include "values/value.h"
 
 namespace tovi::interpreter {
@@ -22,6 +25,13 @@ class WindowHost {
   virtual void enterFullscreen(interpreter::PHPInterpretation& interpretation) = 0;
   // "quit_application": asks the application to terminate.
   virtual void quitApplication(interpreter::PHPInterpretation& interpretation) = 0;
+  // Shows `view` alone in a new extra window (350 x 350), the view filling it and following its size;
+  // closing the window takes the view out and leaves it to its owner. False when the host has no
+  // extra windows (nothing done).
+  virtual bool addNewWindow(interpreter::PHPInterpretation& /*interpretation*/,
+                            std::shared_ptr<platform::View> /*view*/) {
+    return false;
+  }
 };
 
 }  // namespace tovi::library

@@ -24,6 +24,7 @@ void publishLibvlcMedia(std::vector<interpreter::NativeGlobal>& globals, LibvlcM
                [mainQueue, wrap = options.wrapVideoView](std::shared_ptr<platform::View> treeView) {
                  return wrap(*mainQueue, std::move(treeView));
                },
+           .window = options.window,
            .contentLayout = options.contentLayout})(interpretation);
     };
   }

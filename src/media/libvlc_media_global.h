@@ -17,6 +17,7 @@
 #include "interpreter/native_global.h"
 #include "layout/content_layout.h"
 #include "library/desktop_host.h"
+#include "library/window_host.h"
 #include "platform/main_queue.h"
 #include "platform/video_view.h"
 #include "platform/views.h"
@@ -29,6 +30,8 @@ struct LibvlcMediaOptions {
   std::function<std::shared_ptr<platform::VideoView>(platform::MainQueue& mainQueue,
                                                      std::shared_ptr<platform::View> treeView)>
       wrapVideoView;
+  // Extra windows for "extend_to_window"; null: none.
+  std::shared_ptr<library::WindowHost> window;
   // Main thread: the window's content layout, or null while there is none.
   std::function<std::shared_ptr<layout::ContentLayout>()> contentLayout;
 };

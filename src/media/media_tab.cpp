@@ -50,8 +50,38 @@ void onBox(const Ref<MediaTab>& tab, std::function<void(layout::LayoutBox&)> wor
   });
 }
 
+// The content layout, read on the main thread.
+std::shared_ptr<layout::ContentLayout> mainThreadContentLayout(const Ref<MediaTab>& tab) {
+  std::shared_ptr<layout::ContentLayout> contentLayout;
+  tab->mainQueue().postAndWait([&] { contentLayout = tab->phpMedia()->contentLayout(); });
+  return contentLayout;
+}
+
 Value extendToWindow(NativeCall& call) {
-  call.log("extend_to_window: extra windows are not available; nothing done");
+  Ref<MediaTab> tab = self(call);
+  if (!tab || !tab->view() || call.interpretation() == nullptr) return zero();
+  const std::shared_ptr<library::WindowHost>& host = tab->phpMedia()->services().window;
+  if (!host) {
+    call.log("extend_to_window: extra windows are not available; nothing done");
+    return zero();
+  }
+  // Once only: a second call would open an empty window.
+  std::shared_ptr<platform::View> view;
+  std::shared_ptr<layout::LayoutBox> box;
+  tab->mainQueue().postAndWait([&] {
+    if (tab->view()->disconnected()) return;
+    tab->view()->setDisconnected(true);
+    view = tab->view()->view();
+    box = tab->layoutBox();
+    if (box) box->viewDetached = true;
+  });
+  if (!view) return zero();
+  host->addNewWindow(*call.interpretation(), view);
+  if (box && tab->ownsBox()) {
+    if (std::shared_ptr<layout::ContentLayout> contentLayout = mainThreadContentLayout(tab))
+      contentLayout->removeChild(box.get());
+  }
+  tab->mainQueue().post([box = std::move(box)]() mutable { box.reset(); });
   return zero();
 }
 
@@ -267,9 +297,11 @@ constexpr interpreter::NativeFunctionEntry kTabFunctions[] = {
 }  // namespace
 
 MediaTab::MediaTab(Ref<PHPMedia> phpMedia, std::shared_ptr<TabMedia> tabMedia,
-                   std::weak_ptr<layout::LayoutBox> layoutBox, bool ownsBox)
+                   std::shared_ptr<ClickVideoView> view, std::weak_ptr<layout::LayoutBox> layoutBox,
+                   bool ownsBox)
     : phpMedia_(std::move(phpMedia)),
       tabMedia_(std::move(tabMedia)),
+      view_(std::move(view)),
       layoutBox_(std::move(layoutBox)),
       ownsBox_(ownsBox) {}
 
@@ -291,6 +323,7 @@ void MediaTab::registerCallback(TabCallback callback) {
     callbacks_.push_back(std::move(callback));
     all = callbacks_;
   }
+  if (view_) view_->setCallbacks(all);
   tabMedia_->setCallbacks(std::move(all));
 }
 

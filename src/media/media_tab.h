@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "layout/layout_box.h"
+#include "media/click_video_view.h"
 #include "media/tab_media.h"
 #include "values/script_function.h"
 #include "values/script_object.h"
@@ -25,23 +26,26 @@ class MediaTab final : public values::PHPScriptObject {
   // ownsBox: the box was made for the tab in the video area (the creation argument was 0), so closing
   // the tab takes it out again.
   MediaTab(values::Ref<PHPMedia> phpMedia, std::shared_ptr<TabMedia> tabMedia,
-           std::weak_ptr<layout::LayoutBox> layoutBox, bool ownsBox);
+           std::shared_ptr<ClickVideoView> view, std::weak_ptr<layout::LayoutBox> layoutBox, bool ownsBox);
   ~MediaTab() override;
   void init(values::PHPScriptFunction& context);
 
   const values::Ref<PHPMedia>& phpMedia() const { return phpMedia_; }
   const std::shared_ptr<TabMedia>& tabMedia() const { return tabMedia_; }
+  // The tab's video view; its disconnected flag is the main thread's.
+  const std::shared_ptr<ClickVideoView>& view() const { return view_; }
   // Main thread only: the box, while it lives.
   std::shared_ptr<layout::LayoutBox> layoutBox() const { return layoutBox_.lock(); }
   bool ownsBox() const { return ownsBox_; }
   platform::MainQueue& mainQueue() const;
 
-  // Appends a callback and hands the whole list to the player's tab.
+  // Appends a callback and hands the whole list to the player's tab and the view.
   void registerCallback(TabCallback callback);
 
  private:
   const values::Ref<PHPMedia> phpMedia_;
   const std::shared_ptr<TabMedia> tabMedia_;
+  const std::shared_ptr<ClickVideoView> view_;
   const std::weak_ptr<layout::LayoutBox> layoutBox_;
   const bool ownsBox_;
   std::mutex callbacksMutex_;

@@ -7,6 +7,7 @@
 #include "interpreter/native_binding.h"
 #include "layout/layout_item.h"
 #include "library/video_operations.h"
+#include "media/click_video_view.h"
 #include "media/media_tab.h"
 #include "media/tab_media.h"
 
@@ -82,6 +83,7 @@ Value addTab(NativeCall& call) {
   }
 
   std::shared_ptr<TabMedia> tab;
+  std::shared_ptr<ClickVideoView> view;
   mainQueue.postAndWait([&] {
     tab = TabMedia::create({.mainQueue = services.mainQueue,
                             .monitor = services.monitor,
@@ -89,9 +91,17 @@ Value addTab(NativeCall& call) {
                             .makePlayer = services.makePlayer,
                             .isReadable = {}});
     tab->setInterpretation(call.interpretation());
-    tab->initWithVideoView(services.makeVideoView(box->mainView));
+    std::shared_ptr<platform::VideoView> painter = services.makeVideoView(box->mainView);
+    view = ClickVideoView::create(std::move(painter));
+    std::weak_ptr<layout::LayoutBox> weakBox = box;
+    view->setTab(tab, [contentLayout = services.contentLayout, weakBox] {
+      std::shared_ptr<layout::LayoutBox> box = weakBox.lock();
+      std::shared_ptr<layout::ContentLayout> layout = contentLayout ? contentLayout() : nullptr;
+      if (box && layout) layout->chooseScreensAlt(box.get());
+    });
+    tab->initWithVideoView(view);
   });
-  Ref<MediaTab> mediaTab = values::make<MediaTab>(media, tab, box, !given);
+  Ref<MediaTab> mediaTab = values::make<MediaTab>(media, tab, view, box, !given);
   mediaTab->init(*call.interpretation()->globalContext());
   // The box is released on the main thread, where its views live.
   mainQueue.post([box = std::move(box)]() mutable { box.reset(); });

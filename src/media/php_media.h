@@ -14,6 +14,7 @@
 #include "interpreter/native_global.h"
 #include "layout/content_layout.h"
 #include "library/desktop_host.h"
+#include "library/window_host.h"
 #include "platform/activity_monitor.h"
 #include "platform/main_queue.h"
 #include "platform/media_player.h"
@@ -29,6 +30,8 @@ struct MediaServices {
   std::function<std::unique_ptr<platform::MediaPlayer>()> makePlayer;
   // Main thread: the video view a new tab's player draws into, over its box's tree view.
   std::function<std::shared_ptr<platform::VideoView>(std::shared_ptr<platform::View> treeView)> makeVideoView;
+  // Extra windows for "extend_to_window"; null: none.
+  std::shared_ptr<library::WindowHost> window;
   // Main thread: the content layout of the window, or null while there is none.
   std::function<std::shared_ptr<layout::ContentLayout>()> contentLayout;
 };

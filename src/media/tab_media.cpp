@@ -350,7 +350,8 @@ void TabMedia::applyStatusValues(const values::PlainData& record) {
     return;
   }
   if (!*playing && player_->canPause()) {
-    if (player_->isPlaying()) pauseAsOwn();
+    // Not the tab's own pause: the script hears it on entry 2, as a pause from elsewhere.
+    if (player_->isPlaying()) player_->pause();
     return;
   }
   const PlainData* pathValue = member(record, "video_path");

@@ -38,6 +38,9 @@ class VideoView {
 
  protected:
   explicit VideoView(std::shared_ptr<View> view) : view_(std::move(view)) {}
+  // A view that adds behaviour to another: same tree view, same sink, the other still paints.
+  VideoView(std::shared_ptr<View> view, std::shared_ptr<VideoFrameSink> sink)
+      : sink_(std::move(sink)), view_(std::move(view)) {}
 
  private:
   const std::shared_ptr<VideoFrameSink> sink_ = std::make_shared<VideoFrameSink>();

@@ -138,6 +138,7 @@ int runRun(const CommandContext& context) {
                            std::shared_ptr<platform::View> treeView) -> std::shared_ptr<platform::VideoView> {
          return platform::RecordingVideoView::create(mainQueue, std::move(treeView));
        },
+       .window = host.window,
        .contentLayout = [contentLayout] { return *contentLayout; }});
 #endif
   // As the app does: the databases open once the program is loaded, before it starts.

@@ -266,6 +266,35 @@ TEST(ContentLayoutTest, FillViewWithoutParentOrAfterLosingItDoesNoHarm) {
   EXPECT_EQ(boxes[1]->mainView->alpha(), 1);
 }
 
+TEST(ContentLayoutTest, ADetachedViewKeepsItsFrameThroughLayoutPassesAndFillsButStillFades) {
+  ContentFixture fixture;
+  auto boxes = fixture.addVideos(3);
+  // The view went to a window of its own, which set its frame; the box stays in the video area.
+  boxes[1]->viewDetached = true;
+  boxes[1]->mainView->removeFromSuperview();
+  const Rect own{0, 0, 350, 350};
+  boxes[1]->mainView->setFrame(own);
+  fixture.layout->chooseScreens();
+  fixture.finishAnimations();
+  fixture.layout->chooseScreensAlt(boxes[0].get());
+  fixture.finishAnimations();
+  fixture.layout->resetVideoViewSizes();
+  fixture.layout->rootLayoutBox->recalculateLayout();
+  boxes[1]->fillView();
+  fixture.finishAnimations();
+  EXPECT_EQ(boxes[1]->mainView->frame(), own);
+  EXPECT_EQ(boxes[1]->mainView->alpha(), 1);
+  // Another box filling the area hides its siblings, not the view in its own window.
+  boxes[0]->fillView();
+  fixture.finishAnimations();
+  EXPECT_EQ(boxes[1]->mainView->frame(), own);
+  EXPECT_EQ(boxes[1]->mainView->alpha(), 1);
+  EXPECT_EQ(boxes[2]->mainView->alpha(), 0);
+  boxes[1]->fade_out();
+  fixture.finishAnimations();
+  EXPECT_EQ(boxes[1]->mainView->alpha(), 0);
+}
+
 TEST(ContentLayoutTest, RecalculationFollowsTheWindowWhateverRectangleIsGiven) {
   ContentFixture fixture(1040, 1480);
   auto boxes = fixture.addVideos(4);

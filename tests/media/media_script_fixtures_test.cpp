@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -47,6 +48,13 @@ std::string runArguments(const std::string& source) {
   return source.substr(start, source.find('\n', start) - start);
 }
 
+// The decoder inside the player writes its own complaints while frames are dropped around seeks
+// ("[h264 @ 0x55d0c8a0] no frame!"); they are not the program's diagnostics.
+bool isDecoderChatter(const std::string& line) {
+  static const std::regex pattern(R"(^\[[A-Za-z0-9_]+ @ 0x[0-9a-f]+\] .*)");
+  return std::regex_match(line, pattern);
+}
+
 struct ToolRun {
   int exitCode = -1;
   std::vector<std::string> out;
@@ -68,6 +76,7 @@ ToolRun runTool(const std::string& arguments) {
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.out = splitLines(output);
   for (std::string& line : splitLines(readFile(errors))) {
+    if (isDecoderChatter(line)) continue;
     if (line.starts_with("tovi-script: ")) line.erase(0, 13);
     run.err.push_back(std::move(line));
   }

@@ -271,7 +271,7 @@ const TabCase kTabCases[] = {
        EXPECT_TRUE(f.script->calls.empty());
        EXPECT_TRUE(f.logged("ignored while access"));
      }},
-    {"a record that is not playing pauses, keeping media and position", 4,
+    {"a record that is not playing pauses, keeping media and position, reported as a pause from elsewhere", 4,
      [](TabFixture& f) {
        f.playA();
        f.script->time = 2000;
@@ -280,7 +280,7 @@ const TabCase kTabCases[] = {
        EXPECT_FALSE(f.script->playing);
        EXPECT_EQ(f.script->media->path, f.a);
        EXPECT_EQ(f.script->time, 2000);
-       EXPECT_EQ(f.calledCount(TabMedia::kPausedCallback), 0);
+       EXPECT_EQ(f.calledCount(TabMedia::kPausedCallback), 1);
      }},
     {"a record of the file playing only schedules the sync", 4,
      [](TabFixture& f) {
