@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "interpreter/delivery_trampoline.h"
 #include "interpreter/for_loop_control.h"
 #include "interpreter/interpretation.h"
 #include "interpreter/loop_control.h"
@@ -125,8 +126,9 @@ Operation PHPInterpretation::operationOf(const documents::DefinitionEntry& entry
 }
 
 void PHPInterpretation::deliverLater(Continuation continuation, Value value) {
-  dispatch([continuation = std::move(continuation), value = std::move(value)]() mutable {
-    continuation(std::move(value));
+  if (DeliveryTrampoline::queue(*this, continuation, value)) return;
+  dispatch([self = this, continuation = std::move(continuation), value = std::move(value)]() mutable {
+    DeliveryTrampoline::drive(*self, std::move(continuation), std::move(value));
   });
 }
 

@@ -16,6 +16,7 @@
 #include "interpreter/control.h"
 #include "interpreter/evaluation_reference.h"
 #include "interpreter/operation.h"
+#include "interpreter/recycled_blocks.h"
 #include "interpreter/small_vector.h"
 #include "values/script_function.h"
 #include "values/value.h"
@@ -31,6 +32,12 @@ class NodeRun final : public Resumable {
 
   NodeRun(PHPInterpretation& interpretation, const frontend::ParseNode& node,
           const documents::DefinitionEntry& entry);
+
+  // One run state per evaluated node: blocks are reused per thread.
+  static void* operator new(std::size_t size) { return RecycledBlocks<sizeof(NodeRun)>::allocate(size); }
+  static void operator delete(void* pointer, std::size_t size) noexcept {
+    RecycledBlocks<sizeof(NodeRun)>::free(pointer, size);
+  }
 
   void resume(std::uint32_t step, values::Value value) override;
 
