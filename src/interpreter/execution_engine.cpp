@@ -360,6 +360,7 @@ void NodeRun::operandStep(std::uint32_t index) {
     // task while this one stores its operand; the join counts both.
     const bool fork = !firstVisit && !marker && !isLast;
     if (fork) {
+      if (!forked_.load(std::memory_order_relaxed)) forked_.store(true, std::memory_order_relaxed);
       count_.fetch_add(1, std::memory_order_relaxed);
       interpretation->dispatch([self = Ref<NodeRun>(this), next = index + 1] { self->operandStep(next); });
     }
@@ -493,7 +494,8 @@ Value NodeRun::accessBaseForUndefined(std::uint32_t index, const values::PHPVari
 }
 
 void NodeRun::join() {
-  if (count_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  // A walk that never forked is the only branch: it joins without the shared count.
+  if (forked_.load(std::memory_order_relaxed) && count_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
   count_.store(-1, std::memory_order_relaxed);
   Operands operands;
   const std::size_t operandCount = std::min(node.variableReferences().size(), kMaxOperands);

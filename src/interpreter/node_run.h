@@ -111,6 +111,9 @@ class NodeRun final : public Resumable {
 
   // -- operand walk: count of branches still running, values by operand index
   std::atomic<int> count_{0};
+  // Set by the first fork, before the forked branch is posted; only that branch or the one that
+  // posted it reads it afterwards.
+  std::atomic<bool> forked_{false};
   values::Value operandValues_[kMaxOperands];
   SmallVector<values::Ref<PHPScriptEvaluationReference>, 2> subContextCallback_;
 
