@@ -45,7 +45,7 @@ class ContentMainLayout final : public host::MainLayout, public layout::LayoutWi
   }
 
   void setWebViewAbove() override { layout_->setWebViewAbove(); }
-  void setWebViewAssigner(WebViewAssigner assigner) override {
+  void setWebViewAssigner(layout::WebViewAssigner assigner) override {
     layout_->setWebViewAssigner(std::move(assigner));
   }
 

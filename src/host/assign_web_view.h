@@ -14,13 +14,13 @@
 #include <memory>
 
 #include "interpreter/interpretation.h"
+#include "layout/web_view_assigner.h"
 #include "platform/gtk/gtk_views.h"
 #include "values/value.h"
 
 namespace tovi::host {
 
-using WebViewAssigner = std::function<values::Value(interpreter::PHPInterpretation& interpretation,
-                                                    std::shared_ptr<platform::View> host, double number)>;
+using layout::WebViewAssigner;
 
 values::Value assignScriptWebView(interpreter::PHPInterpretation& interpretation,
                                   platform::GtkViewSystem& views, std::shared_ptr<platform::View> host,

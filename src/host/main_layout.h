@@ -4,9 +4,9 @@
 // places views of its own behind or in front of the web view and gives scripts their layout item.
 // Main thread only.
 
-#include <functional>
 #include <memory>
 
+#include "layout/web_view_assigner.h"
 #include "platform/views.h"
 #include "values/value.h"
 
@@ -33,9 +33,7 @@ class MainLayout {
   virtual void setWebViewAbove() = 0;
   // How layout items put a script web view into a box's view ("assign_web_view"); the stand-in has no
   // boxes, so it ignores it.
-  using WebViewAssigner = std::function<values::Value(interpreter::PHPInterpretation& interpretation,
-                                                      std::shared_ptr<platform::View> host, double number)>;
-  virtual void setWebViewAssigner(WebViewAssigner /*assigner*/) {}
+  virtual void setWebViewAssigner(layout::WebViewAssigner /*assigner*/) {}
 };
 
 // The layout the app uses until the content layout exists.

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "layout/layout_box.h"
+#include "layout/web_view_assigner.h"
 #include "platform/main_queue.h"
 #include "platform/views.h"
 #include "values/script_object.h"
@@ -107,11 +108,8 @@ class ContentLayout : public std::enable_shared_from_this<ContentLayout> {
   void setFullScreen() {}
   void setNonFullScreen() {}
 
-  // Makes a script web view in a box's view for "assign_web_view" of layout items. The app gives one
-  // (web views need the display); without it the function answers "NULL". Set on the main thread
-  // before scripts run; called on any thread.
-  using WebViewAssigner = std::function<values::Value(interpreter::PHPInterpretation& interpretation,
-                                                      std::shared_ptr<platform::View> host, double number)>;
+  // Makes a script web view in a box's view for "assign_web_view" of layout items. Set on the main
+  // thread before scripts run.
   void setWebViewAssigner(WebViewAssigner assigner) { webViewAssigner_ = std::move(assigner); }
   const WebViewAssigner& webViewAssigner() const { return webViewAssigner_; }
 

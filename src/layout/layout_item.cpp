@@ -125,7 +125,7 @@ Value assignWebView(NativeCall& call) {
   const double number = call.number(0);
   if (!item || call.interpretation() == nullptr) return nullText();
   std::shared_ptr<platform::View> host;
-  ContentLayout::WebViewAssigner assigner;
+  WebViewAssigner assigner;
   item->mainQueue().postAndWait([&item, &host, &assigner] {
     std::shared_ptr<LayoutBox> box = item->box();
     if (!box) return;
