@@ -11,75 +11,66 @@ namespace tovi::interpreter {
 
 namespace {
 
-struct PendingDelivery {
-  Continuation continuation;
-  values::Value value;
-};
-
-// The deliveries of the task this thread is running; set only while a drive() runs.
-struct ThreadDeliveries {
+// The steps of the task this thread is running; set only while a drive() runs.
+struct ThreadSteps {
   PHPInterpretation* owner = nullptr;
-  int handedOn = 0;
-  std::vector<PendingDelivery> pending;  // FIFO from `head`
+  int queued = 0;
+  std::vector<platform::Task> pending;  // FIFO from `head`
   std::size_t head = 0;
 };
 
-thread_local ThreadDeliveries tDeliveries;
+thread_local ThreadSteps tSteps;
 
-void postDelivery(PHPInterpretation& owner, PendingDelivery delivery) {
-  owner.dispatch([owner = &owner, continuation = std::move(delivery.continuation),
-                  value = std::move(delivery.value)]() mutable {
-    DeliveryTrampoline::drive(*owner, std::move(continuation), std::move(value));
+void post(PHPInterpretation& owner, platform::Task step) {
+  owner.dispatch([owner = &owner, step = std::move(step)]() mutable {
+    DeliveryTrampoline::drive(*owner, std::move(step));
   });
 }
 
 // Before a blocking wait: what this thread holds back becomes real tasks other workers can take.
 void postPendingBeforeBlocking(void*) {
-  ThreadDeliveries& deliveries = tDeliveries;
-  if (deliveries.owner == nullptr) return;
-  while (deliveries.head < deliveries.pending.size()) {
-    postDelivery(*deliveries.owner, std::move(deliveries.pending[deliveries.head++]));
-  }
-  deliveries.pending.clear();
-  deliveries.head = 0;
-  // Later deliveries of this task are posted too: the thread may block again before they run.
-  deliveries.handedOn = DeliveryTrampoline::kDeliveriesPerTask;
+  ThreadSteps& steps = tSteps;
+  if (steps.owner == nullptr) return;
+  while (steps.head < steps.pending.size()) post(*steps.owner, std::move(steps.pending[steps.head++]));
+  steps.pending.clear();
+  steps.head = 0;
+  // Later steps of this task are posted too: the thread may block again before they would run.
+  steps.queued = DeliveryTrampoline::kStepsPerTask;
 }
 
 }  // namespace
 
-void DeliveryTrampoline::drive(PHPInterpretation& owner, Continuation continuation, values::Value value) {
-  ThreadDeliveries& deliveries = tDeliveries;
-  if (deliveries.owner != nullptr) {
-    // Already driving on this thread (a task run inside a task): queue behind the running delivery.
-    PendingDelivery delivery{std::move(continuation), std::move(value)};
-    if (deliveries.owner == &owner) {
-      deliveries.pending.push_back(std::move(delivery));
+void DeliveryTrampoline::drive(PHPInterpretation& owner, platform::Task step) {
+  ThreadSteps& steps = tSteps;
+  if (steps.owner != nullptr) {
+    // Already driving on this thread (a task run inside a task): after the running step.
+    if (steps.owner == &owner) {
+      steps.pending.push_back(std::move(step));
     } else {
-      postDelivery(owner, std::move(delivery));
+      post(owner, std::move(step));
     }
     return;
   }
-  deliveries.owner = &owner;
-  deliveries.handedOn = 0;
+  steps.owner = &owner;
+  steps.queued = 0;
   platform::ScopedBlockingWait::setFlushBeforeBlocking(&postPendingBeforeBlocking, nullptr);
-  continuation(std::move(value));
-  while (deliveries.head < deliveries.pending.size()) {
-    PendingDelivery next = std::move(deliveries.pending[deliveries.head++]);
-    next.continuation(std::move(next.value));
+  step();
+  step.reset();
+  while (steps.head < steps.pending.size()) {
+    platform::Task next = std::move(steps.pending[steps.head++]);
+    next();
   }
-  deliveries.pending.clear();
-  deliveries.head = 0;
+  steps.pending.clear();
+  steps.head = 0;
   platform::ScopedBlockingWait::setFlushBeforeBlocking(nullptr, nullptr);
-  deliveries.owner = nullptr;
+  steps.owner = nullptr;
 }
 
-bool DeliveryTrampoline::queue(const PHPInterpretation& owner, Continuation& continuation,
-                               values::Value& value) {
-  ThreadDeliveries& deliveries = tDeliveries;
-  if (deliveries.owner != &owner || deliveries.handedOn >= kDeliveriesPerTask) return false;
-  ++deliveries.handedOn;
-  deliveries.pending.push_back(PendingDelivery{std::move(continuation), std::move(value)});
+bool DeliveryTrampoline::queue(const PHPInterpretation& owner, platform::Task& step) {
+  ThreadSteps& steps = tSteps;
+  if (steps.owner != &owner || steps.queued >= kStepsPerTask) return false;
+  ++steps.queued;
+  steps.pending.push_back(std::move(step));
   return true;
 }
 

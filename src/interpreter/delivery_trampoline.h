@@ -1,19 +1,17 @@
 #pragma once
-// DeliveryTrampoline: hands a delivered value on in the task that delivered it instead of posting a
-// task per delivery, without growing the native stack.
+// DeliveryTrampoline: runs the next step of script work (a delivered value, the start of a called
+// body) in the task that made it, instead of posting a task per step, without growing the native
+// stack.
 //
-// A delivery task drives the trampoline: it runs its own continuation, then every delivery that the
-// continuation (and those after it) queued, one after the other at the bottom of the task's stack.
-// A task hands on at most kDeliveriesPerTask deliveries; the next one is posted as a real task again,
-// so chains queued beside this one still run in between. Before the thread blocks (any
-// platform::ScopedBlockingWait), the queued deliveries are posted as real tasks, so none waits behind
-// a blocked task.
+// A step task drives the trampoline: it runs its own step, then every step that it (and those after
+// it) queued, one after the other at the bottom of the task's stack. A task runs at most
+// kStepsPerTask queued steps; the next one is posted as a real task again, so chains queued beside
+// this one still run in between. Before the thread blocks (any platform::ScopedBlockingWait), the
+// queued steps are posted as real tasks, so none waits behind a blocked task.
 //
-//   if (!DeliveryTrampoline::queue(owner, continuation, value)) post(drive-task);
-//   // the posted task: DeliveryTrampoline::drive(owner, std::move(continuation), std::move(value));
+//   if (!DeliveryTrampoline::queue(owner, step)) post([&owner, step] { drive(owner, step); });
 
-#include "interpreter/continuation.h"
-#include "values/value.h"
+#include "platform/task.h"
 
 namespace tovi::interpreter {
 
@@ -21,13 +19,13 @@ class PHPInterpretation;
 
 class DeliveryTrampoline {
  public:
-  static constexpr int kDeliveriesPerTask = 64;
+  static constexpr int kStepsPerTask = 64;
 
-  // Runs the delivery, then the deliveries queued behind it on this thread.
-  static void drive(PHPInterpretation& owner, Continuation continuation, values::Value value);
-  // Queues the delivery behind the running one when this thread drives `owner`'s deliveries and the
-  // task has budget left; false (nothing moved) when the caller must post a task.
-  static bool queue(const PHPInterpretation& owner, Continuation& continuation, values::Value& value);
+  // Runs the step, then the steps queued behind it on this thread.
+  static void drive(PHPInterpretation& owner, platform::Task step);
+  // Queues the step behind the running one when this thread drives `owner`'s steps and the task has
+  // budget left; false (nothing moved) when the caller must post a task.
+  static bool queue(const PHPInterpretation& owner, platform::Task& step);
 };
 
 }  // namespace tovi::interpreter

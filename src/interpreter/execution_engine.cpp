@@ -125,10 +125,15 @@ Operation PHPInterpretation::operationOf(const documents::DefinitionEntry& entry
   return entry.operation < operations_.size() ? operations_[entry.operation] : Operation::none;
 }
 
+void PHPInterpretation::dispatchStep(platform::Task step) {
+  if (DeliveryTrampoline::queue(*this, step)) return;
+  dispatch(
+      [self = this, step = std::move(step)]() mutable { DeliveryTrampoline::drive(*self, std::move(step)); });
+}
+
 void PHPInterpretation::deliverLater(Continuation continuation, Value value) {
-  if (DeliveryTrampoline::queue(*this, continuation, value)) return;
-  dispatch([self = this, continuation = std::move(continuation), value = std::move(value)]() mutable {
-    DeliveryTrampoline::drive(*self, std::move(continuation), std::move(value));
+  dispatchStep([continuation = std::move(continuation), value = std::move(value)]() mutable {
+    continuation(std::move(value));
   });
 }
 

@@ -146,6 +146,9 @@ class PHPInterpretation final : public values::InterpretationLink {
   void dispatch(platform::Task task) {
     if (messagesQueue_) messagesQueue_->async(std::move(task));  // nothing runs after dispose
   }
+  // Runs the next step of a chain once the current step's stack has unwound: later in this task when
+  // it drives steps and has budget left, else in a new task on the interpretation queue.
+  void dispatchStep(platform::Task step);
   // Calls the continuation with the value once the current step's stack has unwound: later in this
   // task when it drives deliveries and has budget left, else in a new task on the interpretation queue.
   void deliverLater(Continuation continuation, values::Value value);
