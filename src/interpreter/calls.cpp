@@ -141,7 +141,7 @@ void callScriptFunctionSub(PHPInterpretation& interpretation, const Value& recei
 
   activation->setIsReturnValueItem(true);
   const bool wantObject = !returnObject.isNothing() && values::truthValue(returnObject);
-  interpretation.dispatch([activation, body, wantObject, callback = std::move(callback)]() mutable {
+  interpretation.dispatchStep([activation, body, wantObject, callback = std::move(callback)]() mutable {
     auto finish = [activation, wantObject, callback = std::move(callback)](Value) mutable {
       if (callback) callback(wantObject ? activation->getObject() : activation->returnResultValue());
     };

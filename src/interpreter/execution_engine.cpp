@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "interpreter/delivery_trampoline.h"
 #include "interpreter/for_loop_control.h"
 #include "interpreter/interpretation.h"
 #include "interpreter/loop_control.h"
@@ -124,8 +125,14 @@ Operation PHPInterpretation::operationOf(const documents::DefinitionEntry& entry
   return entry.operation < operations_.size() ? operations_[entry.operation] : Operation::none;
 }
 
+void PHPInterpretation::dispatchStep(platform::Task step) {
+  if (DeliveryTrampoline::queue(*this, step)) return;
+  dispatch(
+      [self = this, step = std::move(step)]() mutable { DeliveryTrampoline::drive(*self, std::move(step)); });
+}
+
 void PHPInterpretation::deliverLater(Continuation continuation, Value value) {
-  dispatch([continuation = std::move(continuation), value = std::move(value)]() mutable {
+  dispatchStep([continuation = std::move(continuation), value = std::move(value)]() mutable {
     continuation(std::move(value));
   });
 }
@@ -358,6 +365,7 @@ void NodeRun::operandStep(std::uint32_t index) {
     // task while this one stores its operand; the join counts both.
     const bool fork = !firstVisit && !marker && !isLast;
     if (fork) {
+      if (!forked_.load(std::memory_order_relaxed)) forked_.store(true, std::memory_order_relaxed);
       count_.fetch_add(1, std::memory_order_relaxed);
       interpretation->dispatch([self = Ref<NodeRun>(this), next = index + 1] { self->operandStep(next); });
     }
@@ -491,7 +499,8 @@ Value NodeRun::accessBaseForUndefined(std::uint32_t index, const values::PHPVari
 }
 
 void NodeRun::join() {
-  if (count_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  // A walk that never forked is the only branch: it joins without the shared count.
+  if (forked_.load(std::memory_order_relaxed) && count_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
   count_.store(-1, std::memory_order_relaxed);
   Operands operands;
   const std::size_t operandCount = std::min(node.variableReferences().size(), kMaxOperands);

@@ -11,7 +11,8 @@
 //
 // Evaluation is continuation-passing (execution_engine.cpp): `execute` never returns a node's value,
 // it hands it to a continuation, at once or later on a worker of the queue. Every operation result is
-// delivered in a new task, so a chain of script work never grows the native stack and other chains run
+// delivered at the bottom of a task's stack (interpreter/delivery_trampoline.h): a few dozen in one
+// task, then in a new one, so a chain of script work never grows the native stack and other chains run
 // in between.
 
 #include <atomic>
@@ -145,7 +146,11 @@ class PHPInterpretation final : public values::InterpretationLink {
   void dispatch(platform::Task task) {
     if (messagesQueue_) messagesQueue_->async(std::move(task));  // nothing runs after dispose
   }
-  // Calls the continuation with the value in a new task on the interpretation queue.
+  // Runs the next step of a chain once the current step's stack has unwound: later in this task when
+  // it drives steps and has budget left, else in a new task on the interpretation queue.
+  void dispatchStep(platform::Task step);
+  // Calls the continuation with the value once the current step's stack has unwound: later in this
+  // task when it drives deliveries and has budget left, else in a new task on the interpretation queue.
   void deliverLater(Continuation continuation, values::Value value);
   Operation operationOf(const documents::DefinitionEntry& entry) const;
   // The node's leaf value ("text_value") as a script value; texts are converted once per node.

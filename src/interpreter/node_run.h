@@ -16,6 +16,7 @@
 #include "interpreter/control.h"
 #include "interpreter/evaluation_reference.h"
 #include "interpreter/operation.h"
+#include "interpreter/recycled_blocks.h"
 #include "interpreter/small_vector.h"
 #include "values/script_function.h"
 #include "values/value.h"
@@ -31,6 +32,12 @@ class NodeRun final : public Resumable {
 
   NodeRun(PHPInterpretation& interpretation, const frontend::ParseNode& node,
           const documents::DefinitionEntry& entry);
+
+  // One run state per evaluated node: blocks are reused per thread.
+  static void* operator new(std::size_t size) { return RecycledBlocks<sizeof(NodeRun)>::allocate(size); }
+  static void operator delete(void* pointer, std::size_t size) noexcept {
+    RecycledBlocks<sizeof(NodeRun)>::free(pointer, size);
+  }
 
   void resume(std::uint32_t step, values::Value value) override;
 
@@ -104,6 +111,9 @@ class NodeRun final : public Resumable {
 
   // -- operand walk: count of branches still running, values by operand index
   std::atomic<int> count_{0};
+  // Set by the first fork, before the forked branch is posted; only that branch or the one that
+  // posted it reads it afterwards.
+  std::atomic<bool> forked_{false};
   values::Value operandValues_[kMaxOperands];
   SmallVector<values::Ref<PHPScriptEvaluationReference>, 2> subContextCallback_;
 

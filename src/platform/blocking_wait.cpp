@@ -4,9 +4,12 @@ namespace tovi::platform {
 
 namespace {
 thread_local BlockingHandler* tHandler = nullptr;
-}
+thread_local ScopedBlockingWait::Flush tFlush = nullptr;
+thread_local void* tFlushContext = nullptr;
+}  // namespace
 
 ScopedBlockingWait::ScopedBlockingWait() : handler_(tHandler) {
+  if (tFlush != nullptr) tFlush(tFlushContext);
   if (handler_ != nullptr) {
     // A wait nested inside this one (in the handler itself, say) must not be reported twice.
     tHandler = nullptr;
@@ -27,6 +30,11 @@ BlockingHandler* ScopedBlockingWait::currentHandler() noexcept {
 
 void ScopedBlockingWait::setCurrentHandler(BlockingHandler* handler) noexcept {
   tHandler = handler;
+}
+
+void ScopedBlockingWait::setFlushBeforeBlocking(Flush flush, void* context) noexcept {
+  tFlush = flush;
+  tFlushContext = context;
 }
 
 }  // namespace tovi::platform

@@ -34,6 +34,11 @@ class ScopedBlockingWait {
   // The handler of the calling thread (null outside pools); pools set it on their workers.
   static BlockingHandler* currentHandler() noexcept;
   static void setCurrentHandler(BlockingHandler* handler) noexcept;
+  // Work the calling thread holds back until its current task's stack unwinds must not wait behind a
+  // blocked task: `flush` runs first thing in every wait on this thread (before the handler), until
+  // it is set to null. One per thread.
+  using Flush = void (*)(void* context);
+  static void setFlushBeforeBlocking(Flush flush, void* context) noexcept;
 
  private:
   BlockingHandler* handler_;
