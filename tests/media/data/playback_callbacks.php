@@ -14,8 +14,9 @@ $first->register_callback(function() {
 $first->register_callback(function($length) {
   $object->log('first playing ' . $math->round($length / 100));
   $first->close();
+  /* The second starts after the first has played, so the lines come in one order. */
+  $second->play(['@MEDIA@/clip5.mp4']);
 });
-$first->play('@MEDIA@/clip5.mp4');
 
 $second = $media->add_tab(0);
 $second->register_callback(0);
@@ -27,4 +28,4 @@ $second->register_callback(function($length) {
   $object->log('second playing ' . $math->round($length / 100));
   $second->pause();
 });
-$second->play(['@MEDIA@/clip5.mp4']);
+$first->play('@MEDIA@/clip5.mp4');
