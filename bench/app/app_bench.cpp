@@ -1,8 +1,9 @@
 // The bundled program without a window, run by `tovi-script run` as the tests run it: the start (parse
 // of the 14 files, databases created or migrated, nothing else), a library request answered with 1000
 // items in the catalogue (facts and the grid rendered through the toolkit), and page messages
-// dispatched by the app (a ping each). Figures are medians of several runs, wall time and the CPU time
-// of the tool; the cost of a request is its run minus a plain start.
+// dispatched by the app (a ping each); then the real app in its window, from exec to the library grid of
+// the filled catalogue, beside a bare WebKitGTK page (needs a display). Figures are medians of several runs,
+// wall time and the CPU time of the tool; the cost of a request is its run minus a plain start.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -17,6 +18,9 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "common/bare_web_page.h"
+#include "window_start.h"
 
 extern char** environ;
 
@@ -115,7 +119,8 @@ std::string writeProgram(const std::filesystem::path& folder, const std::string&
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--bare") return tovi::bench::runBarePage(argv[2]);
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("tovi-bench-app-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
@@ -199,6 +204,7 @@ $cinema_indexing->index(function($summary) {
   } else {
     std::printf("  indexing: no demo clip (ffmpeg missing?)\n");
   }
+  tovi::bench::printWindowStart(std::filesystem::read_symlink("/proc/self/exe"), folder, dataHome, kItems);
   std::filesystem::remove_all(folder);
   return 0;
 }
