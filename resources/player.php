@@ -47,6 +47,9 @@ class Player {
     $app->register('choose_screens', function($message) {
       return $the_player->choose_screens($app->member_text($message, 'mode'));
     });
+    $app->register('extend_to_window', function($message) {
+      return $the_player->extend_to_window();
+    });
     $app->register('recently_played', function($message) {
       return ['items' => $the_player->recently_played()];
     });
@@ -233,6 +236,17 @@ class Player {
     $this->tabs = [];
     $this->paths = [];
     return $count;
+  }
+
+  /* The newest tab moves to a window of its own. It stays in the lists, so the overlay's controls still
+     reach it; closing the player closes it too. */
+  public function extend_to_window() {
+    $tab = $this->current();
+    if ($object->item_is_object($tab)) {
+      $tab->extend_to_window();
+      return ['extended' => 1, 'screens' => $this->tabs->length];
+    }
+    return ['extended' => 0, 'error' => 'nothing plays'];
   }
 
   /* Single: the newest tab alone; grid: all in a grid; strip: the newest large beside the others. */

@@ -310,6 +310,7 @@
     });
     $(player).on('click', '.play-pause', togglePause);
     $(player).on('click', '.fullscreen', toggleFullscreen);
+    $(player).on('click', '.own-window', function () { post({type: 'extend_to_window'}); });
     $(player).on('click', '.close', closePlayer);
     $(player).find('.seek')
         .on('input', function () { state.seeking = true; player.querySelector('.current').textContent = formatTime(this.value); })

@@ -254,6 +254,34 @@ async def drive(port, process, clips, output):
     await app.until({"type": "player_state"}, lambda r: r["screens"] == 0, "the grid closes")
     await app.page("document.querySelector('#screen-modes button[data-mode=single]').click();")
 
+    # A film in a window of its own: the overlay's button moves it there, it shows, the controls still
+    # reach it, and closing that window leaves the app running and the player answering.
+    await app.page("document.querySelectorAll('.library-item')[0].click();")
+    await app.until({"type": "time"}, lambda r: r["time"] > 1, "a film plays before it moves")
+    await app.page("document.querySelector('#player .own-window').click();")
+    deadline = time.monotonic() + 30
+    extra = None
+    while extra is None and time.monotonic() < deadline:
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(process.pid)],
+                               capture_output=True, text=True).stdout.split()
+        others = [w for w in found if w != window and geometry(w)[2] >= 300]
+        extra = others[-1] if others else None
+        time.sleep(0.2)
+    check(extra is not None, "the film opens a window of its own")
+    run("wmctrl", "-i", "-r", extra, "-b", "add,above")
+    own = os.path.join(output, "own_window.png")
+    ex, ey, ewidth, eheight = geometry(extra)
+    screenshot_showing(own, (ex + ewidth // 4, ey + eheight // 4, ewidth // 2, eheight // 2),
+                       "the film shows in its own window")
+    await app.page("document.querySelector('#player .play-pause').click();")
+    await app.until({"type": "player_state"}, lambda r: r["paused"] == 1, "the overlay pauses the film there")
+    run("wmctrl", "-i", "-c", extra)
+    await asyncio.sleep(1)
+    check(process.poll() is None, "closing the film's window leaves the app running")
+    await app.until({"type": "player_state"}, lambda r: r["screens"] == 1, "the player still answers for it")
+    await app.page("document.querySelector('#player .close').click();")
+    await app.until({"type": "player_state"}, lambda r: r["screens"] == 0, "the player closes it")
+
     # Quitting while indexing is refused with the warning: many new files keep the indexing busy.
     many = os.path.join(clips, "many")
     os.makedirs(many)

@@ -136,7 +136,8 @@ TEST_F(FreshDataFolder, IndexesTheChosenFolderAndFollowsItsChanges) {
 }
 
 // Playback through the player's messages, in media tabs of a headless window: play, pause, seek, time,
-// close, the resume position and recently played (play_item); grid, strip and single mode (grid_screens).
+// close, the resume position and recently played (play_item); grid, strip and single mode (grid_screens);
+// the film playing moved to a window of its own, still driven by the overlay (own_window).
 // The player's decoders may write their own lines on standard error; every line of ours must be a note.
 TEST_F(FreshDataFolder, PlaysLibraryItemsInMediaTabs) {
   const std::filesystem::path clips = home_ / "films";
@@ -145,7 +146,7 @@ TEST_F(FreshDataFolder, PlaysLibraryItemsInMediaTabs) {
     if (entry.path().filename().string().front() == '.') continue;
     std::filesystem::copy_file(entry.path(), clips / entry.path().filename());
   }
-  for (const char* name : {"play_item", "grid_screens"}) {
+  for (const char* name : {"play_item", "grid_screens", "own_window"}) {
     std::filesystem::remove_all(home_ / "tovi");
     const std::filesystem::path fixture = kFixtures / (std::string(name) + ".php");
     std::vector<std::string> files = programFiles();
