@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <sstream>
@@ -126,9 +127,11 @@ $object->log('load ' . $web_view->load_file('posts'));
 )"));
   ASSERT_TRUE(harness.waitForLine(R"(first {"kind":"done"})"));
   pumpFor(0.3);
-  const std::vector<std::string> lines = harness.lines();
-  const std::vector<std::string> expected = {"second init NULL", "load NULL", R"(first {"k":[1,1]})",
-                                             R"(first {"kind":"done"})"};
+  // Each posted map is its own callback chain: they may finish in either order.
+  std::vector<std::string> lines = harness.lines();
+  std::sort(lines.begin(), lines.end());
+  const std::vector<std::string> expected = {R"(first {"k":[1,1]})", R"(first {"kind":"done"})", "load NULL",
+                                             "second init NULL"};
   EXPECT_EQ(lines, expected) << "the list keeps the number and the boolean as script values give them";
   EXPECT_FALSE(anyLineStartsWith(lines, "second {"));
   EXPECT_TRUE(harness.hasDiagnosticContaining("dropped: the body is not a map"));

@@ -139,9 +139,20 @@ TEST_F(GtkLayoutTest, AllocationsFollowFramesAlsoAfterAnAnimation) {
   // The window as a person sees it: video boxes are black, the rest shows the window's background.
   ASSERT_TRUE(runUntil([this] { return gtk_widget_get_mapped(window_); }));
   GdkWindow* gdkWindow = gtk_widget_get_window(window_);
-  runUntil([] { return false; }, std::chrono::seconds(1));  // a few frames to paint
+  // A few frames to paint: until the background shows beside the rectangle (a busy machine may take
+  // longer than the usual second).
+  runUntil([] { return false; }, std::chrono::seconds(1));
   GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdkWindow, 0, 0, 800, 600);
   ASSERT_NE(shot, nullptr);
+  for (int tries = 0; tries < 10; ++tries) {
+    const guchar* beside = gdk_pixbuf_get_pixels(shot) + 300 * gdk_pixbuf_get_rowstride(shot) +
+                           700 * gdk_pixbuf_get_n_channels(shot);
+    if ((beside[0] | beside[1] | beside[2]) != 0) break;
+    g_object_unref(shot);
+    runUntil([] { return false; }, std::chrono::seconds(1));
+    shot = gdk_pixbuf_get_from_window(gdkWindow, 0, 0, 800, 600);
+    ASSERT_NE(shot, nullptr);
+  }
   gdk_pixbuf_save(shot, "gtk_layout_window.png", "png", nullptr, nullptr);
   auto pixel = [shot](int x, int y) {
     const guchar* p = gdk_pixbuf_get_pixels(shot) + y * gdk_pixbuf_get_rowstride(shot) +

@@ -39,8 +39,12 @@ $first->register_callback(function($length) {
     while ($first->time() < ($position + 2000) && $waited < 5000000) {
       $waited = $waited + 1;
     }
+    /* Each read waits for the main thread: the second tab is read before and after the first, so the
+       time the reads take does not count as a difference. */
+    $before = $second->time();
     $one = $first->time();
-    $two = $second->time();
+    $after = $second->time();
+    $two = ($before + $after) / 2;
     $firstStatus = $first->status();
     $secondStatus = $second->status();
     if ($object->equals($firstStatus['video_path'], $secondStatus['video_path'])) {
