@@ -58,10 +58,20 @@ class RecycledBlocks {
       }
     }
 #endif
-    ::operator delete(pointer, size);
+    giveBack(pointer, size);
   }
 
  private:
+  // clang leaves sized deallocation off unless asked (-fsized-deallocation); gcc has it on.
+  static void giveBack(void* pointer, std::size_t size) noexcept {
+#if defined(__cpp_sized_deallocation)
+    ::operator delete(pointer, size);
+#else
+    (void)size;
+    ::operator delete(pointer);
+#endif
+  }
+
   static_assert(Size >= sizeof(void*), "a block holds the link to the next free block");
 
   struct Block {
@@ -72,7 +82,7 @@ class RecycledBlocks {
     std::size_t count = 0;
     ~List() {
       tListGone = true;
-      while (head != nullptr) ::operator delete(std::exchange(head, head->next), Size);
+      while (head != nullptr) giveBack(std::exchange(head, head->next), Size);
     }
   };
 
